@@ -1,0 +1,49 @@
+# Compiler settings shared by every target.
+#
+# One source must give one sound: no fused multiply-add contraction anywhere,
+# and on 32-bit x86 all floating point goes through SSE2 rather than the x87
+# unit, so a Windows render matches a Linux render bit for bit.
+
+add_compile_options(-Wall -Wextra -Werror -ffp-contract=off)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+    add_compile_options(-msse2 -mfpmath=sse)
+endif()
+
+if(WIN32)
+    add_compile_definitions(TAMO_WIN32=1 _WIN32_WINNT=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
+    # Executables and the DLL carry their own C and C++ runtime.
+    add_link_options(-static -static-libgcc -static-libstdc++)
+else()
+    add_compile_definitions(TAMO_POSIX=1)
+endif()
+
+if(TAMO_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# Flags for the code that ends up inside the module: no exceptions, no RTTI
+# surprises from the outside, nothing exported but the entry point.
+function(tamo_module_code target)
+    target_compile_options(${target} PRIVATE -fno-exceptions -fvisibility=hidden
+                                             -fvisibility-inlines-hidden)
+endfunction()
+
+# tamo_library(name SOURCES ... DEPS ...)
+# A static library of module code. An area without sources yet is an
+# interface library, so that everything above it links unchanged.
+function(tamo_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    if(ARG_SOURCES)
+        add_library(${name} STATIC ${ARG_SOURCES})
+        target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/source)
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+        tamo_module_code(${name})
+        set_property(TARGET ${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/source)
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
+endfunction()

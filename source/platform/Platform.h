@@ -1,0 +1,67 @@
+// The operating-system services the module needs, behind one small interface.
+// Only the files under platform/ include system headers; everything above
+// them builds unchanged on every target.
+//
+// Paths are given in the module's own form: backslash-separated, as written in
+// sample maps. On POSIX systems a backslash is a directory separator and a
+// leading double backslash stands for the filesystem root.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// --- module -------------------------------------------------------------------
+
+// Recorded when the library is attached (DllMain on Windows); null before.
+void* platformModuleHandle();
+void platformSetModuleHandle(void* handle);
+
+// Full path of the module file in backslash form, zero-terminated, into a
+// buffer of `capacity` bytes. False when the path cannot be had or does not
+// fit (nothing useful is left in the buffer then).
+bool platformModulePath(char* path, size_t capacity);
+
+// Tests place the module elsewhere: while set (not null), platformModulePath
+// answers this path (in backslash form) instead of the real one.
+void platformSetTestModulePath(const char* path);
+
+// --- time ---------------------------------------------------------------------
+
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+uint32_t platformTickCount();
+
+// Tests drive the clock: while set, platformTickCount answers `ticks`.
+void platformSetTestClock(uint32_t ticks);
+void platformClearTestClock();
+
+// --- files --------------------------------------------------------------------
+
+// An open file, or kPlatformNoFile.
+using PlatformFile = intptr_t;
+constexpr PlatformFile kPlatformNoFile = -1;
+
+// Opens an existing file for reading, letting other readers share it. Never
+// creates a file. Writes the system's error code to *error on failure when
+// error is not null.
+PlatformFile platformOpenRead(const char* path, int32_t* error);
+
+// origin 0: from the start, 1: from the current position, 2: from the end.
+// Answers the new position, or -1 with *error set.
+int64_t platformSeek(PlatformFile file, int64_t offset, int origin, int32_t* error);
+
+// Answers the number of bytes read (0 at the end), or -1 with *error set.
+int64_t platformRead(PlatformFile file, void* buffer, size_t count, int32_t* error);
+
+// Answers the file's length in bytes, or -1 with *error set.
+int64_t platformFileSize(PlatformFile file, int32_t* error);
+
+void platformClose(PlatformFile file);
+
+// Rewrites a module path into the system's own form, bounded by capacity.
+// False when it does not fit.
+bool platformNativePath(const char* path, char* native, size_t capacity);
+
+// --- diagnostics ----------------------------------------------------------------
+
+// Writes the text to the standard error stream as it is.
+void platformWriteError(const char* text);

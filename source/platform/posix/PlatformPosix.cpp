@@ -1,0 +1,132 @@
+// POSIX services: dladdr for the module file, the monotonic clock, and
+// open/lseek/read/fstat for files.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/Platform.h"
+
+uint32_t platformSystemTickCount() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const auto ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
+                    static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+// The file that holds this code: the module when linked into it, the program
+// itself when linked statically.
+bool platformSystemModulePath(char* path, size_t capacity) {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&platformSystemModulePath), &info) == 0 ||
+        info.dli_fname == nullptr)
+        return false;
+    char resolved[4096];
+    const char* name = info.dli_fname;
+    if (realpath(info.dli_fname, resolved) != nullptr)
+        name = resolved;
+    const size_t length = std::strlen(name);
+    if (length >= capacity)
+        return false;
+    for (size_t i = 0; i <= length; ++i)
+        path[i] = name[i] == '/' ? '\\' : name[i];
+    return true;
+}
+
+bool platformNativePath(const char* path, char* native, size_t capacity) {
+    if (path == nullptr || native == nullptr || capacity == 0)
+        return false;
+    // A leading double backslash names the root, as a single one does.
+    const char* from = path;
+    if (from[0] == '\\' && from[1] == '\\')
+        ++from;
+    const size_t length = std::strlen(from);
+    if (length >= capacity)
+        return false;
+    for (size_t i = 0; i <= length; ++i)
+        native[i] = from[i] == '\\' ? '/' : from[i];
+    return true;
+}
+
+namespace {
+void storeError(int32_t* error) {
+    if (error != nullptr)
+        *error = errno;
+}
+} // namespace
+
+PlatformFile platformOpenRead(const char* path, int32_t* error) {
+    char native[2048];
+    if (!platformNativePath(path, native, sizeof native)) {
+        if (error != nullptr)
+            *error = ENAMETOOLONG;
+        return kPlatformNoFile;
+    }
+    const int fd = ::open(native, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        storeError(error);
+        return kPlatformNoFile;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (error != nullptr)
+            *error = EISDIR;
+        ::close(fd);
+        return kPlatformNoFile;
+    }
+    return fd;
+}
+
+int64_t platformSeek(PlatformFile file, int64_t offset, int origin, int32_t* error) {
+    const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+    const off_t result = lseek(static_cast<int>(file), static_cast<off_t>(offset), whence);
+    if (result < 0) {
+        storeError(error);
+        return -1;
+    }
+    return result;
+}
+
+int64_t platformRead(PlatformFile file, void* buffer, size_t count, int32_t* error) {
+    size_t done = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < count) {
+        const ssize_t got = ::read(static_cast<int>(file), bytes + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            storeError(error);
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<int64_t>(done);
+}
+
+int64_t platformFileSize(PlatformFile file, int32_t* error) {
+    struct stat status {};
+    if (fstat(static_cast<int>(file), &status) != 0) {
+        storeError(error);
+        return -1;
+    }
+    return status.st_size;
+}
+
+void platformClose(PlatformFile file) {
+    if (file != kPlatformNoFile)
+        ::close(static_cast<int>(file));
+}
+
+void platformWriteError(const char* text) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
