@@ -31,4 +31,6 @@ void EditorBase::idle() {
 
 void EditorBase::applyUpdate() {}
 
-void EditorBase::requestUpdate() { updatePending_ = 1; }
+void EditorBase::requestUpdate() {
+    updatePending_ = 1;
+}

@@ -11,13 +11,13 @@ class EditorBase {
     // Attaches itself to the plug-in (which owns it from then on).
     explicit EditorBase(EffectBase* plugin);
 
-    virtual ~EditorBase();                      // slot 0
-    virtual int32_t getPanelRect(void** rect);  // 1: stores null, answers 0
-    virtual int32_t openPanel(void* parent);    // 2: stores the parent, answers 0
-    virtual void closePanel();                  // 3
-    virtual void idle();                        // 4: applies a pending update
-    virtual void applyUpdate();                 // 5
-    virtual void requestUpdate();               // 6
+    virtual ~EditorBase();                     // slot 0
+    virtual int32_t getPanelRect(void** rect); // 1: stores null, answers 0
+    virtual int32_t openPanel(void* parent);   // 2: stores the parent, answers 0
+    virtual void closePanel();                 // 3
+    virtual void idle();                       // 4: applies a pending update
+    virtual void applyUpdate();                // 5
+    virtual void requestUpdate();              // 6
 
     EffectBase* plugin() const { return plugin_; }
     void* parentWindow() const { return parentWindow_; }

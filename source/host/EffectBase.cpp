@@ -13,8 +13,8 @@ const char kMinusInfinityText[] = "  -oo   ";
 const char kNotANumberText[] = "  NaN   ";
 
 extern "C" {
-int32_t TAMO_CALL dispatchForward(PluginDescriptor* d, int32_t opcode, int32_t index,
-                                  int32_t value, void* ptr, float opt) {
+int32_t TAMO_CALL dispatchForward(PluginDescriptor* d, int32_t opcode, int32_t index, int32_t value,
+                                  void* ptr, float opt) {
     EffectBase* effect = EffectBase::fromDescriptor(d);
     if (opcode == kOpClose) {
         effect->dispatch(opcode, index, value, ptr, opt);
@@ -146,10 +146,11 @@ EffectBase::EffectBase(HostCallback host, int32_t programCount, int32_t paramCou
     descriptor_.replaceEntry = replaceForward;
 }
 
-EffectBase::~EffectBase() { delete editor_; }
+EffectBase::~EffectBase() {
+    delete editor_;
+}
 
-int32_t EffectBase::callHost(int32_t request, int32_t index, int32_t value, void* ptr,
-                             float opt) {
+int32_t EffectBase::callHost(int32_t request, int32_t index, int32_t value, void* ptr, float opt) {
     if (host_ == nullptr)
         return 0;
     return host_(&descriptor_, request, index, value, ptr, opt);
@@ -168,7 +169,9 @@ void EffectBase::attachEditor(EditorBase* editor) {
 }
 
 void EffectBase::setParameter(int32_t, float) {}
-float EffectBase::getParameter(int32_t) { return 0.0f; }
+float EffectBase::getParameter(int32_t) {
+    return 0.0f;
+}
 
 void EffectBase::setParameterAndNotify(int32_t index, float value) {
     setParameter(index, value);
@@ -177,8 +180,7 @@ void EffectBase::setParameterAndNotify(int32_t index, float value) {
 
 void EffectBase::processReplace(float**, float**, int32_t) {}
 
-int32_t EffectBase::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr,
-                             float opt) {
+int32_t EffectBase::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float opt) {
     auto* text = static_cast<char*>(ptr);
     const bool validParam = index >= 0 && index < paramCount_;
     switch (opcode) {
@@ -262,46 +264,100 @@ int32_t EffectBase::dispatch(int32_t opcode, int32_t index, int32_t value, void*
 void EffectBase::onOpen() {}
 void EffectBase::onClose() {}
 
-int32_t EffectBase::getProgram() { return currentProgram_; }
-void EffectBase::setProgram(int32_t program) { currentProgram_ = program; }
-void EffectBase::setProgramName(char* name) { name[0] = '\0'; }
-void EffectBase::getProgramName(char* name) { name[0] = '\0'; }
+int32_t EffectBase::getProgram() {
+    return currentProgram_;
+}
+void EffectBase::setProgram(int32_t program) {
+    currentProgram_ = program;
+}
+void EffectBase::setProgramName(char* name) {
+    name[0] = '\0';
+}
+void EffectBase::getProgramName(char* name) {
+    name[0] = '\0';
+}
 
-void EffectBase::getParameterLabel(int32_t, char* label) { label[0] = '\0'; }
-void EffectBase::getParameterText(int32_t, char* text) { text[0] = '\0'; }
-void EffectBase::getParameterName(int32_t, char* text) { text[0] = '\0'; }
+void EffectBase::getParameterLabel(int32_t, char* label) {
+    label[0] = '\0';
+}
+void EffectBase::getParameterText(int32_t, char* text) {
+    text[0] = '\0';
+}
+void EffectBase::getParameterName(int32_t, char* text) {
+    text[0] = '\0';
+}
 
-float EffectBase::getMeterLevel() { return 0.0f; }
+float EffectBase::getMeterLevel() {
+    return 0.0f;
+}
 
-int32_t EffectBase::getState(void**, bool) { return 0; }
-int32_t EffectBase::setState(void*, int32_t, bool) { return 0; }
+int32_t EffectBase::getState(void**, bool) {
+    return 0;
+}
+int32_t EffectBase::setState(void*, int32_t, bool) {
+    return 0;
+}
 
-void EffectBase::setSampleRate(float sampleRate) { sampleRate_ = sampleRate; }
-void EffectBase::setBlockSize(int32_t blockSize) { blockSize_ = blockSize; }
+void EffectBase::setSampleRate(float sampleRate) {
+    sampleRate_ = sampleRate;
+}
+void EffectBase::setBlockSize(int32_t blockSize) {
+    blockSize_ = blockSize;
+}
 void EffectBase::suspend() {}
 void EffectBase::resume() {}
 
-void EffectBase::setUniqueId(int32_t id) { descriptor_.uniqueId = id; }
-void EffectBase::setInputCount(int32_t count) { descriptor_.inputCount = count; }
-void EffectBase::setOutputCount(int32_t count) { descriptor_.outputCount = count; }
-void EffectBase::setHasMeter(bool state) { setFlag(kFlagHasMeter, state); }
-void EffectBase::setHasClip(bool state) { setFlag(kFlagHasClip, state); }
-void EffectBase::setMonoCapable(bool state) { setFlag(kFlagMonoCapable, state); }
-void EffectBase::setCanReplace(bool state) { setFlag(kFlagCanReplace, state); }
-void EffectBase::setProgramsAsState(bool state) { setFlag(kFlagProgramsAsState, state); }
-void EffectBase::setRealtimeQuality(int32_t value) { descriptor_.realtimeQuality = value; }
-void EffectBase::setOfflineQuality(int32_t value) { descriptor_.offlineQuality = value; }
-void EffectBase::setLatency(int32_t frames) { descriptor_.latencyFrames = frames; }
-float EffectBase::getSampleRate() { return sampleRate_; }
-int32_t EffectBase::getBlockSize() { return blockSize_; }
+void EffectBase::setUniqueId(int32_t id) {
+    descriptor_.uniqueId = id;
+}
+void EffectBase::setInputCount(int32_t count) {
+    descriptor_.inputCount = count;
+}
+void EffectBase::setOutputCount(int32_t count) {
+    descriptor_.outputCount = count;
+}
+void EffectBase::setHasMeter(bool state) {
+    setFlag(kFlagHasMeter, state);
+}
+void EffectBase::setHasClip(bool state) {
+    setFlag(kFlagHasClip, state);
+}
+void EffectBase::setMonoCapable(bool state) {
+    setFlag(kFlagMonoCapable, state);
+}
+void EffectBase::setCanReplace(bool state) {
+    setFlag(kFlagCanReplace, state);
+}
+void EffectBase::setProgramsAsState(bool state) {
+    setFlag(kFlagProgramsAsState, state);
+}
+void EffectBase::setRealtimeQuality(int32_t value) {
+    descriptor_.realtimeQuality = value;
+}
+void EffectBase::setOfflineQuality(int32_t value) {
+    descriptor_.offlineQuality = value;
+}
+void EffectBase::setLatency(int32_t frames) {
+    descriptor_.latencyFrames = frames;
+}
+float EffectBase::getSampleRate() {
+    return sampleRate_;
+}
+int32_t EffectBase::getBlockSize() {
+    return blockSize_;
+}
 
 int32_t EffectBase::hostVersion() {
     const int32_t answer = callHost(kHostVersion, 0, 0, nullptr, 0.0f);
     return answer == 0 ? 1 : answer;
 }
 
-int32_t EffectBase::hostCurrentId() { return callHost(kHostCurrentId, 0, 0, nullptr, 0.0f); }
-int32_t EffectBase::hostIdle() { return callHost(kHostIdle, 0, 0, nullptr, 0.0f); }
+int32_t EffectBase::hostCurrentId() {
+    return callHost(kHostCurrentId, 0, 0, nullptr, 0.0f);
+}
+int32_t EffectBase::hostIdle() {
+    return callHost(kHostIdle, 0, 0, nullptr, 0.0f);
+}
 
 bool EffectBase::isInputConnected(int32_t input) {
     return callHost(kHostIsConnected, input, 0, nullptr, 0.0f) == 0;
@@ -333,4 +389,6 @@ void EffectBase::floatToText(float value, char* text) {
     formatFloatText(static_cast<double>(value), text);
 }
 
-void EffectBase::intToText(int32_t value, char* text) { formatIntText(value, text); }
+void EffectBase::intToText(int32_t value, char* text) {
+    formatIntText(value, text);
+}

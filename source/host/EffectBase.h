@@ -22,8 +22,8 @@ class EffectBase {
     virtual ~EffectBase();
 
     // --- parameters (any thread) -------------------------------------------
-    virtual void setParameter(int32_t index, float value); // 1
-    virtual float getParameter(int32_t index);             // 2
+    virtual void setParameter(int32_t index, float value);          // 1
+    virtual float getParameter(int32_t index);                      // 2
     virtual void setParameterAndNotify(int32_t index, float value); // 3
 
     // --- processing (audio thread) -----------------------------------------
@@ -33,14 +33,14 @@ class EffectBase {
     // --- opcode dispatch ---------------------------------------------------
     virtual int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr,
                              float opt); // 6
-    virtual void onOpen();  // 7
-    virtual void onClose(); // 8
+    virtual void onOpen();               // 7
+    virtual void onClose();              // 8
 
     // --- programs (user-interface thread) ----------------------------------
-    virtual int32_t getProgram();                // 9
-    virtual void setProgram(int32_t program);    // 10
-    virtual void setProgramName(char* name);     // 11
-    virtual void getProgramName(char* name);     // 12
+    virtual int32_t getProgram();             // 9
+    virtual void setProgram(int32_t program); // 10
+    virtual void setProgramName(char* name);  // 11
+    virtual void getProgramName(char* name);  // 12
 
     // --- parameter texts ---------------------------------------------------
     virtual void getParameterLabel(int32_t index, char* label); // 13
@@ -50,7 +50,7 @@ class EffectBase {
     virtual float getMeterLevel(); // 16
 
     // --- state blocks ------------------------------------------------------
-    virtual int32_t getState(void** data, bool isPreset);                 // 17
+    virtual int32_t getState(void** data, bool isPreset);                  // 17
     virtual int32_t setState(void* data, int32_t byteSize, bool isPreset); // 18
 
     // --- stream set-up -----------------------------------------------------
@@ -75,18 +75,18 @@ class EffectBase {
     virtual int32_t getBlockSize();                 // 35
 
     // --- requests to the host ----------------------------------------------
-    virtual int32_t hostVersion();                 // 36
-    virtual int32_t hostCurrentId();               // 37
-    virtual int32_t hostIdle();                    // 38
-    virtual bool isInputConnected(int32_t input);  // 39
+    virtual int32_t hostVersion();                  // 36
+    virtual int32_t hostCurrentId();                // 37
+    virtual int32_t hostIdle();                     // 38
+    virtual bool isInputConnected(int32_t input);   // 39
     virtual bool isOutputConnected(int32_t output); // 40
 
     // --- number texts: at most 8 characters plus the terminator ------------
-    virtual void gainToText(float gain, char* text);        // 41
-    virtual void framesToHzText(float frames, char* text);  // 42
-    virtual void framesToMsText(float frames, char* text);  // 43
-    virtual void floatToText(float value, char* text);      // 44
-    virtual void intToText(int32_t value, char* text);      // 45
+    virtual void gainToText(float gain, char* text);       // 41
+    virtual void framesToHzText(float frames, char* text); // 42
+    virtual void framesToMsText(float frames, char* text); // 43
+    virtual void floatToText(float value, char* text);     // 44
+    virtual void intToText(int32_t value, char* text);     // 45
 
     // Stores the editor (owned from now on) and sets or clears kFlagHasEditor.
     void attachEditor(EditorBase* editor);

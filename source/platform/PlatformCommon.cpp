@@ -36,8 +36,12 @@ bool platformModulePath(char* path, size_t capacity) {
     return platformSystemModulePath(path, capacity);
 }
 
-void* platformModuleHandle() { return moduleHandle.load(); }
-void platformSetModuleHandle(void* handle) { moduleHandle.store(handle); }
+void* platformModuleHandle() {
+    return moduleHandle.load();
+}
+void platformSetModuleHandle(void* handle) {
+    moduleHandle.store(handle);
+}
 
 uint32_t platformTickCount() {
     if (testClockSet.load(std::memory_order_acquire))
@@ -50,4 +54,6 @@ void platformSetTestClock(uint32_t ticks) {
     testClockSet.store(true, std::memory_order_release);
 }
 
-void platformClearTestClock() { testClockSet.store(false, std::memory_order_release); }
+void platformClearTestClock() {
+    testClockSet.store(false, std::memory_order_release);
+}

@@ -25,7 +25,8 @@ bool LoadedModule::load(const std::string& path, std::string* error) {
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr) {
         if (error != nullptr)
-            *error = "cannot load module " + path + " (error " + std::to_string(GetLastError()) + ")";
+            *error =
+                "cannot load module " + path + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
     handle_ = module;

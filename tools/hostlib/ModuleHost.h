@@ -96,8 +96,8 @@ class PluginInstance {
 
   private:
     PluginInstance() = default;
-    friend int32_t TAMO_CALL recordingCallback(PluginDescriptor*, int32_t, int32_t, int32_t,
-                                               void*, float);
+    friend int32_t TAMO_CALL recordingCallback(PluginDescriptor*, int32_t, int32_t, int32_t, void*,
+                                               float);
     int32_t answer(int32_t request, int32_t index, int32_t value, void* ptr, float opt);
 
     PluginDescriptor* descriptor_ = nullptr;

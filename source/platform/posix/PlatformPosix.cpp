@@ -16,8 +16,8 @@
 uint32_t platformSystemTickCount() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                    static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    const auto ms =
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 

@@ -7,7 +7,9 @@
 
 #include "platform/Platform.h"
 
-uint32_t platformSystemTickCount() { return GetTickCount(); }
+uint32_t platformSystemTickCount() {
+    return GetTickCount();
+}
 
 bool platformSystemModulePath(char* path, size_t capacity) {
     char name[512];
@@ -70,8 +72,8 @@ int64_t platformRead(PlatformFile file, void* buffer, size_t count, int32_t* err
     while (done < count) {
         const size_t chunk = count - done > 0x40000000u ? 0x40000000u : count - done;
         DWORD got = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(file), bytes + done, static_cast<DWORD>(chunk),
-                      &got, nullptr)) {
+        if (!ReadFile(reinterpret_cast<HANDLE>(file), bytes + done, static_cast<DWORD>(chunk), &got,
+                      nullptr)) {
             storeError(error);
             return done > 0 ? static_cast<int64_t>(done) : -1;
         }

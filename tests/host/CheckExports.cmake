@@ -1,0 +1,18 @@
+# Fails unless the module's dynamic symbol table exports exactly `main`.
+# Arguments: -DMODULE=<file> -DLISTER=<nm or objdump> -DWINDOWS=<ON|OFF>
+if(WINDOWS)
+    execute_process(COMMAND ${LISTER} -p ${MODULE} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+    string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[^\n]*\n)*)" table "${listing}")
+    string(REGEX MATCHALL "\\][ \t]+[^ \t\n]+" names "${CMAKE_MATCH_1}")
+else()
+    execute_process(COMMAND ${LISTER} -D --defined-only ${MODULE} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+    string(REGEX MATCHALL " [TtDdBbRrVvWw] [^\n]+" names "${listing}")
+endif()
+if(failed)
+    message(FATAL_ERROR "cannot list the exports of ${MODULE}")
+endif()
+list(TRANSFORM names REPLACE "^[] \t]+([A-Za-z][ \t]+)?" "")
+if(NOT names STREQUAL "main")
+    message(FATAL_ERROR "module exports [${names}], expected exactly [main]")
+endif()
+message(STATUS "exports: ${names}")
