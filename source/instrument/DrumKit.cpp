@@ -1,0 +1,108 @@
+#include "instrument/DrumKit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const char kDefaultKitName[] = "GM Real Drumset";
+
+const char* const kBankNames[kKitCount] = {
+    "GM Real Drumset",  "GM Eighties Drumset", "GM Electro1 Drumset", "GM Electro2 Drumset",
+    "GM Heavy Drumset", "GM Jazz Drumset",     "GM Power Drumset",    "GM Soul Drumset",
+    "PostPro Soundset", "FX Soundset",         kDefaultKitName,       kDefaultKitName,
+    kDefaultKitName,    kDefaultKitName,       kDefaultKitName,       kDefaultKitName,
+    kDefaultKitName,    kDefaultKitName,       kDefaultKitName,       kDefaultKitName,
+};
+
+// Copies at most size - 1 characters and always terminates.
+void copyBounded(char* target, int32_t size, const char* source) {
+    if (source == nullptr) {
+        target[0] = '\0';
+        return;
+    }
+    int32_t length = 0;
+    while (length < size - 1 && source[length] != '\0')
+        ++length;
+    std::memcpy(target, source, static_cast<size_t>(length));
+    target[length] = '\0';
+}
+
+// One block of 18 pad parameters. The name texts are padded with blanks to a
+// fixed width; a one-digit pad number gets one more leading blank than a
+// two-digit one, so every name of a block has the same length.
+struct PadBlock {
+    int32_t firstIndex;
+    const char* oneDigitFormat;
+    const char* twoDigitFormat;
+    const char* label;
+    float defaultValue;
+};
+
+const PadBlock kPadBlocks[] = {
+    {kParamPadVolume, "  Vol%d  ", " Vol%d  ", "dB", 0.75f},
+    {kParamPadTune, "  Tune%d ", " Tune%d ", "Percent", 0.5f},
+    {kParamPadPan, "  Pan%d ", " Pan%d ", "pos", 0.5f},
+    {kParamPadOutput, "  Out%d ", " Out%d ", "out", 0.0f},
+};
+
+} // namespace
+
+KitParameter::KitParameter(int32_t index, float defaultValue, const char* name,
+                           const char* label) noexcept
+    : value(defaultValue), index(index) {
+    copyBounded(this->label, kParamLabelSize, label);
+    copyBounded(this->name, kParamNameSize, name);
+}
+
+DrumKit::DrumKit() {
+    copyBounded(name, kKitNameSize, kDefaultKitName);
+    for (KitParameter*& parameter : parameters)
+        parameter = nullptr;
+    parameters[kParamVolume] =
+        new (std::nothrow) KitParameter(kParamVolume, 0.75f, " Volume", "dB");
+    parameters[kParamVelocity] =
+        new (std::nothrow) KitParameter(kParamVelocity, 0.5f, "Velocit", "wave");
+    for (const PadBlock& block : kPadBlocks) {
+        for (int32_t pad = 0; pad < kPadCount; ++pad) {
+            char text[kParamNameSize];
+            std::snprintf(text, sizeof text,
+                          pad + 1 < 10 ? block.oneDigitFormat : block.twoDigitFormat,
+                          static_cast<int>(pad + 1));
+            const int32_t index = block.firstIndex + pad;
+            parameters[index] =
+                new (std::nothrow) KitParameter(index, block.defaultValue, text, block.label);
+        }
+    }
+}
+
+DrumKit::~DrumKit() {
+    for (KitParameter* parameter : parameters)
+        delete parameter;
+}
+
+bool DrumKit::isComplete() const noexcept {
+    for (const KitParameter* parameter : parameters)
+        if (parameter == nullptr)
+            return false;
+    return true;
+}
+
+void DrumKit::setName(const char* text) noexcept {
+    if (text != nullptr)
+        copyBounded(name, kKitNameSize, text);
+}
+
+void DrumKit::copyFrom(const DrumKit& other) noexcept {
+    if (&other == this)
+        return;
+    copyBounded(name, kKitNameSize, other.name);
+    for (int32_t i = 0; i < kKitParameterCount; ++i)
+        if (parameters[i] != nullptr && other.parameters[i] != nullptr)
+            parameters[i]->value = other.parameters[i]->value;
+}
+
+const char* kitBankName(int32_t kit) noexcept {
+    return kit >= 0 && kit < kKitCount ? kBankNames[kit] : nullptr;
+}
