@@ -1,0 +1,46 @@
+// The command line of tamo-host.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AudioFileWriter.h"
+
+namespace tamohost {
+
+enum class HostCommand { Help, Render, Info };
+
+struct ParameterSetting {
+    int32_t index;
+    float value;
+};
+
+struct HostOptions {
+    HostCommand command = HostCommand::Help;
+    std::string midiPath;
+    std::string outputDir;
+    std::string modulePath; // empty: the module beside the program, then the build's bundle
+    int32_t program = -1;   // -1: the module's own start-up program
+    uint32_t sampleRate = 44100;
+    int32_t blockSize = 512;
+    double tailSeconds = 2.0;
+    std::vector<ParameterSetting> parameters; // applied in order, after the program
+    SampleFormat format = SampleFormat::Float32;
+    bool stats = false;
+    bool progress = true;
+};
+
+// Limits of the options; the rate bound also keeps TempoMap's arithmetic exact.
+constexpr uint32_t kMinSampleRate = 8000;
+constexpr uint32_t kMaxSampleRate = 768000;
+constexpr int32_t kMaxBlockSize = 8192;
+constexpr double kMaxTailSeconds = 60.0;
+
+// `args` without the program name. False with a message on a bad command line.
+bool parseHostOptions(const std::vector<std::string>& args, HostOptions* options,
+                      std::string* error);
+
+const char* hostUsage();
+
+} // namespace tamohost

@@ -1,0 +1,82 @@
+#include "HostProgram.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "HostPlatform.h"
+
+namespace tamohost {
+
+namespace {
+
+bool fileExists(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return file.good();
+}
+
+} // namespace
+
+std::string resolveModulePath(const std::string& option) {
+    if (!option.empty())
+        return option;
+    const std::string beside = executableDirectory() + moduleFileName();
+    if (!executableDirectory().empty() && fileExists(beside))
+        return beside;
+    const char* bundle = std::getenv("TAMO_BUNDLE");
+    if (bundle != nullptr && bundle[0] != '\0')
+        return std::string(bundle) + "/" + moduleFileName();
+#if defined(TAMO_BUILD_BUNDLE_DIR)
+    return std::string(TAMO_BUILD_BUNDLE_DIR) + "/" + moduleFileName();
+#else
+    return beside;
+#endif
+}
+
+bool openPlugin(const std::string& modulePath, uint32_t sampleRate, int32_t blockSize,
+                hostlib::LoadedModule* module, std::unique_ptr<hostlib::PluginInstance>* instance,
+                std::string* error) {
+    if (!module->load(modulePath, error))
+        return false;
+    hostlib::HostAnswers answers;
+    answers.sampleRate = int32_t(sampleRate);
+    answers.blockSize = blockSize;
+    *instance = hostlib::PluginInstance::create(module->entry(), answers);
+    if (*instance == nullptr) {
+        *error = "module " + modulePath + " created no plug-in (its entry answered null)";
+        return false;
+    }
+    const PluginDescriptor* descriptor = (*instance)->descriptor();
+    if (descriptor->outputCount < 0 || descriptor->outputCount > hostlib::kBusCount ||
+        descriptor->programCount < 0 || descriptor->programCount > kMaxDeclaredCount ||
+        descriptor->paramCount < 0 || descriptor->paramCount > kMaxDeclaredCount) {
+        *error = "module " + modulePath + " declares " + std::to_string(descriptor->outputCount) +
+                 " outputs, " + std::to_string(descriptor->programCount) + " programs and " +
+                 std::to_string(descriptor->paramCount) + " parameters; this host drives at most " +
+                 std::to_string(hostlib::kBusCount) + " outputs";
+        instance->reset();
+        return false;
+    }
+    return true;
+}
+
+int runHostProgram(const std::vector<std::string>& args, const HostConsole& console) {
+    HostOptions options;
+    std::string error;
+    if (!parseHostOptions(args, &options, &error)) {
+        console.err << "tamo-host: " << error << "\n"
+                    << "Try 'tamo-host --help'.\n";
+        return kExitUsage;
+    }
+    switch (options.command) {
+    case HostCommand::Render:
+        return runRender(options, console);
+    case HostCommand::Info:
+        return runInfo(options, console);
+    case HostCommand::Help:
+        break;
+    }
+    console.out << hostUsage();
+    return kExitOk;
+}
+
+} // namespace tamohost

@@ -1,0 +1,45 @@
+// tamo-host as a function, so tests can run it in-process.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "HostOptions.h"
+#include "ModuleHost.h"
+
+namespace tamohost {
+
+// Where the program writes: results to `out`, messages and the progress bar
+// to `err` (the bar only when `errIsTerminal`).
+struct HostConsole {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal;
+};
+
+// Exit codes.
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1; // the song, the module or a file could not be used
+constexpr int kExitUsage = 2;   // bad command line
+
+// `args` without the program name.
+int runHostProgram(const std::vector<std::string>& args, const HostConsole& console);
+
+// The module file to load: the option if given, else the module beside the
+// executable, else the one in the build's bundle folder.
+std::string resolveModulePath(const std::string& option);
+
+// Loads the module and creates one instance that expects `sampleRate` and
+// `blockSize`; checks the descriptor's counts against what this host can drive.
+bool openPlugin(const std::string& modulePath, uint32_t sampleRate, int32_t blockSize,
+                hostlib::LoadedModule* module, std::unique_ptr<hostlib::PluginInstance>* instance,
+                std::string* error);
+
+// Largest parameter and program counts a module may declare.
+constexpr int32_t kMaxDeclaredCount = 10000;
+
+int runRender(const HostOptions& options, const HostConsole& console);
+int runInfo(const HostOptions& options, const HostConsole& console);
+
+} // namespace tamohost
