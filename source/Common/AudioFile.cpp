@@ -1,0 +1,178 @@
+#include "Common/AudioFile.h"
+
+#include <cstring>
+#include <new>
+
+#include "Common/FileStream.h"
+#include "Common/WaveHandler.h"
+#include "Common/aaiffhandler.h"
+
+namespace {
+
+constexpr double kScale16 = 1.0 / 32766.0;
+constexpr double kScale24 = 1.0 / 8388607.0;
+
+// One loop per width and byte order, so the inner loops hold no branch or call.
+void convert16(const uint8_t* in, float* out, size_t samples, bool bigEndian) {
+    if (bigEndian) {
+        for (size_t i = 0; i < samples; ++i, in += 2)
+            out[i] = static_cast<float>(static_cast<int16_t>((in[0] << 8) | in[1]) * kScale16);
+    } else {
+        for (size_t i = 0; i < samples; ++i, in += 2)
+            out[i] = static_cast<float>(static_cast<int16_t>((in[1] << 8) | in[0]) * kScale16);
+    }
+}
+
+int32_t signed24(uint32_t high, uint32_t middle, uint32_t low) {
+    const uint32_t value = (high << 16) | (middle << 8) | low;
+    return static_cast<int32_t>(value ^ 0x800000u) - 0x800000;
+}
+
+void convert24(const uint8_t* in, float* out, size_t samples, bool bigEndian) {
+    if (bigEndian) {
+        for (size_t i = 0; i < samples; ++i, in += 3)
+            out[i] = static_cast<float>(signed24(in[0], in[1], in[2]) * kScale24);
+    } else {
+        for (size_t i = 0; i < samples; ++i, in += 3)
+            out[i] = static_cast<float>(signed24(in[2], in[1], in[0]) * kScale24);
+    }
+}
+
+} // namespace
+
+AudioFile::AudioFile(const char* path) {
+    if (path != nullptr) {
+        const size_t length = std::strlen(path);
+        if (length < sizeof fileName)
+            std::memcpy(fileName, path, length + 1);
+        else
+            pathFits = false;
+    }
+    recognize();
+}
+
+AudioFile::AudioFile(const void* data, size_t size) : memoryData(data), memorySize(size) {
+    if (data == nullptr)
+        pathFits = false;
+    recognize();
+}
+
+AudioFile::~AudioFile() {
+    close();
+    delete handler;
+    delete[] blockBuffer;
+}
+
+void AudioFile::recognize() {
+    if (!pathFits)
+        return;
+    handler = new (std::nothrow) AiffHandler(*this);
+    if (handler != nullptr && !handler->open(FileStream::kModeRead)) {
+        delete handler;
+        format = AudioFormat{};
+        handler = new (std::nothrow) WaveHandler(*this);
+        if (handler != nullptr && !handler->open(FileStream::kModeRead)) {
+            delete handler;
+            format = AudioFormat{};
+            handler = nullptr;
+        }
+    }
+    if (handler != nullptr)
+        handler->close();
+}
+
+FileStream* AudioFile::createStream() const {
+    if (memoryData != nullptr)
+        return new (std::nothrow) FileStream(memoryData, memorySize);
+    return new (std::nothrow) FileStream(fileName);
+}
+
+bool AudioFile::open(int32_t mode) {
+    if (handler == nullptr)
+        return false;
+    isOpen = handler->open(mode);
+    return isOpen;
+}
+
+bool AudioFile::close() {
+    const bool wasOpen = isOpen;
+    isOpen = false;
+    if (handler != nullptr)
+        handler->close();
+    return wasOpen;
+}
+
+int32_t AudioFile::seekFrame(int32_t frame) {
+    if (handler == nullptr || handler->fileStream() == nullptr)
+        return -1;
+    const int64_t offset = format.dataOffset + int64_t{frame} * format.bytesPerFrame;
+    const int64_t result = handler->fileStream()->seek(offset, 0);
+    if (result < 0)
+        return static_cast<int32_t>(result);
+    return frame;
+}
+
+bool AudioFile::isConvertible() const {
+    if (handler == nullptr || format.channelCount < 1 || format.channelCount > 2)
+        return false;
+    if (format.bitsPerSample != 16 && format.bitsPerSample != 24)
+        return false;
+    return format.bytesPerFrame == format.channelCount * (format.bitsPerSample / 8);
+}
+
+int32_t AudioFile::readFrames(int32_t count, float* out) {
+    if (count <= 0 || out == nullptr || format.bytesPerFrame < 2 || format.bytesPerFrame > 6 ||
+        handler == nullptr || !isOpen || handler->fileStream() == nullptr || !isConvertible())
+        return -1;
+    if (blockBuffer == nullptr) {
+        blockBuffer = new (std::nothrow) uint8_t[size_t{kReadBlockFrames} * kMaxBytesPerFrame];
+        if (blockBuffer == nullptr)
+            return -1;
+    }
+    FileStream& stream = *handler->fileStream();
+    const int32_t bytesPerFrame = format.bytesPerFrame;
+    const size_t samplesPerFrame = static_cast<size_t>(format.channelCount);
+    const bool bigEndian = format.byteSwap != 0;
+    const bool wide = format.bitsPerSample == 24;
+
+    // Larger requests are served block by block from the one buffer.
+    int32_t done = 0;
+    bool fileEnded = false;
+    while (done < count) {
+        const int32_t frames = count - done < kReadBlockFrames ? count - done : kReadBlockFrames;
+        const int32_t wanted = frames * bytesPerFrame;
+        const int32_t got = fileEnded ? 0 : stream.read(blockBuffer, wanted);
+        if (got <= 0 && done == 0)
+            return 0;
+        if (got < wanted) {
+            // What the file did not supply reads as silence.
+            std::memset(blockBuffer + (got > 0 ? got : 0), 0,
+                        static_cast<size_t>(wanted - (got > 0 ? got : 0)));
+            fileEnded = true;
+        }
+        const size_t samples = static_cast<size_t>(frames) * samplesPerFrame;
+        float* target = out + static_cast<size_t>(done) * samplesPerFrame;
+        if (wide)
+            convert24(blockBuffer, target, samples, bigEndian);
+        else
+            convert16(blockBuffer, target, samples, bigEndian);
+        done += frames;
+    }
+    return count;
+}
+
+int32_t AudioFile::frameCount() const {
+    return handler != nullptr ? format.frameCount : 0;
+}
+float AudioFile::sampleRate() const {
+    return handler != nullptr ? format.sampleRate : 0.0f;
+}
+int32_t AudioFile::channelCount() const {
+    return handler != nullptr ? format.channelCount : 0;
+}
+int32_t AudioFile::bytesPerFrame() const {
+    return handler != nullptr ? format.bytesPerFrame : 2;
+}
+int32_t AudioFile::bitsPerSample() const {
+    return handler != nullptr ? format.bitsPerSample : 0;
+}

@@ -1,0 +1,44 @@
+// Base of the format readers. A handler walks the chunks of its owner's file
+// and fills in the owner's format description; it holds the file stream only
+// while the file is open.
+#pragma once
+
+#include <cstdint>
+
+#include "Common/AudioFormat.h"
+#include "Common/FileStream.h"
+
+class AudioFile;
+
+class AudioFileHandler {
+  public:
+    explicit AudioFileHandler(AudioFile& owner) : owner(owner) {}
+    AudioFileHandler(const AudioFileHandler&) = delete;
+    AudioFileHandler& operator=(const AudioFileHandler&) = delete;
+
+    // slot 0: opens the owner's file and reads its header; false (and closed)
+    // when the file is missing, empty or not readable in this format.
+    virtual bool open(int32_t mode);
+    // slot 1: discards the stream, closing the file. Always true.
+    virtual bool close();
+    // slot 2: walks the chunks from byte 0 and fills the owner's format.
+    virtual bool readHeader() = 0;
+    // slot 3
+    virtual ~AudioFileHandler();
+
+    FileStream* fileStream() { return stream; }
+
+  protected:
+    AudioFormat& format();
+
+    // Reads the id (in file order) and the size of the chunk at pos.
+    bool readChunkHeader(int64_t pos, uint32_t& id, uint32_t& size);
+
+    // Checks the shape found by the walk and bounds the frame count by the
+    // bytes that the data chunk and the file really hold, so no caller reads
+    // past the sample data or allocates more than the file can fill.
+    bool finishHeader(uint32_t headerFrames, int64_t dataBytes);
+
+    AudioFile& owner;
+    FileStream* stream = nullptr;
+};

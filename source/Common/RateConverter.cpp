@@ -1,0 +1,58 @@
+#include "Common/RateConverter.h"
+
+#include <cmath>
+
+namespace {
+
+// Interpolation at position p (i = floor(p), f = p - i) between x[i] and
+// x[i + 1]; x[-1] is the sample that precedes the block.
+inline float interpolate(const float* input, float previous, double position) {
+    const double whole = std::floor(position);
+    const auto index = static_cast<int32_t>(whole);
+    const double fraction = position - whole;
+    const double left = index < 0 ? previous : input[index];
+    const double right = input[index + 1];
+    return static_cast<float>((1.0 - fraction) * left + fraction * right);
+}
+
+} // namespace
+
+void RateConverter::setRates(double newInputRate, double newOutputRate) {
+    if (newInputRate == inputRate && newOutputRate == outputRate)
+        return;
+    inputRate = newInputRate;
+    outputRate = newOutputRate;
+    step = 0.0;
+    // Written so that NaN fails every test.
+    if (inputRate > 0.0 && outputRate > 0.0 && std::isfinite(inputRate) &&
+        std::isfinite(outputRate)) {
+        const double ratio = inputRate / outputRate;
+        if (ratio >= kMinStep && ratio <= kMaxStep)
+            step = ratio;
+    }
+    position = step < 1.0 ? -1.0 : 0.0;
+    previous = 0.0f;
+}
+
+int64_t RateConverter::maxOutput(int32_t count) const {
+    if (step == 0.0 || count <= 0)
+        return 0;
+    // Positions start at -1 at the earliest and stay below count - 1.
+    return static_cast<int64_t>(std::ceil(static_cast<double>(count) / step)) + 1;
+}
+
+int32_t RateConverter::process(const float* input, float* output, int32_t count,
+                               int32_t outputCapacity) {
+    if (step == 0.0 || input == nullptr || output == nullptr || count <= 0 || outputCapacity <= 0)
+        return 0;
+    const double end = static_cast<double>(count) - 1.0;
+    double p = position;
+    int32_t written = 0;
+    // The position advances by repeated addition in double precision, so
+    // rounding may decide whether a position falling on count - 1 is produced.
+    for (; p < end && written < outputCapacity; p += step)
+        output[written++] = interpolate(input, previous, p);
+    position = p - static_cast<double>(count);
+    previous = input[count - 1];
+    return written;
+}

@@ -1,0 +1,49 @@
+// Load-time sample-rate conversion of one mono signal by linear interpolation
+// between neighbouring input samples. Ratios between 1:4 and 4:1 (both
+// included) are converted; any other ratio, or a rate that is not a positive
+// number, converts nothing and the caller keeps the signal at its own rate.
+//
+// Output sample k lies at input position p0 + k * step, step = input rate /
+// output rate, with p0 = 0 when down-sampling or at unity and p0 = -1 when
+// up-sampling (the signal is preceded by a 0.0, so the output starts with a
+// ramp from silence and lags by one input sample). Positions reach up to but
+// not including the last input sample.
+//
+// One instance converts one signal; for a second channel take a fresh
+// instance with the same rates, so both channels yield the same length.
+// Allocates nothing; runs on the loading thread, never in the audio path.
+#pragma once
+
+#include <cstdint>
+
+class RateConverter {
+  public:
+    static constexpr double kMinStep = 0.25;
+    static constexpr double kMaxStep = 4.0;
+
+    RateConverter() = default;
+    // slot 0
+    virtual ~RateConverter() = default;
+    // slot 1: converts `count` samples of `input` into `output`, writing at
+    // most `outputCapacity` samples. Answers the number written; 0 when the
+    // rates cannot be converted.
+    virtual int32_t process(const float* input, float* output, int32_t count,
+                            int32_t outputCapacity);
+
+    // Stores the rates and resets the read position, unless both equal the
+    // stored rates, which keeps the position.
+    void setRates(double newInputRate, double newOutputRate);
+    // Input samples advanced per output sample; 0.0 when no conversion is possible.
+    double stepSize() const { return step; }
+    // The most samples process() can write for `count` input samples.
+    int64_t maxOutput(int32_t count) const;
+
+  private:
+    double inputRate = 0.0;
+    double outputRate = 0.0;
+    double step = 0.0;
+    // Read position relative to the next input block, and the input sample
+    // that precedes that block.
+    double position = 0.0;
+    float previous = 0.0f;
+};

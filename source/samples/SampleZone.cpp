@@ -1,0 +1,5 @@
+#include "samples/SampleZone.h"
+
+SampleZone::~SampleZone() {
+    delete[] samples;
+}
