@@ -23,10 +23,8 @@ int32_t EditorBase::openPanel(void* parent) {
 void EditorBase::closePanel() {}
 
 void EditorBase::idle() {
-    if (updatePending_ != 0) {
-        updatePending_ = 0;
+    if (updatePending_.exchange(0) != 0)
         applyUpdate();
-    }
 }
 
 void EditorBase::applyUpdate() {}

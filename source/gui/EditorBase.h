@@ -2,6 +2,7 @@
 // through the plug-in's dispatch; PanelEditor adds the frame on top.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 class EffectBase;
@@ -21,12 +22,14 @@ class EditorBase {
 
     EffectBase* plugin() const { return plugin_; }
     void* parentWindow() const { return parentWindow_; }
-    bool updatePending() const { return updatePending_ != 0; }
+    bool updatePending() const { return updatePending_.load() != 0; }
 
   protected:
     EffectBase* plugin_;
     void* parentWindow_ = nullptr;
-    int32_t updatePending_ = 0;
+    // Set from any thread (parameter changes may arrive on the audio side),
+    // taken by idle on the user-interface side.
+    std::atomic<int32_t> updatePending_{0};
 
   private:
     EditorBase(const EditorBase&) = delete;

@@ -100,7 +100,7 @@ void DrumKit::copyFrom(const DrumKit& other) noexcept {
     copyBounded(name, kKitNameSize, other.name);
     for (int32_t i = 0; i < kKitParameterCount; ++i)
         if (parameters[i] != nullptr && other.parameters[i] != nullptr)
-            parameters[i]->value = other.parameters[i]->value;
+            parameters[i]->value.store(other.parameters[i]->value.load());
 }
 
 const char* kitBankName(int32_t kit) noexcept {

@@ -7,6 +7,7 @@
 // the parameter texts are written only at construction and by setName.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // Parameter indices. Pad parameters are the base plus the pad number 0..17.
@@ -34,7 +35,9 @@ struct KitParameter {
     // Both texts are copied, cut to 11 characters.
     KitParameter(int32_t index, float defaultValue, const char* name, const char* label) noexcept;
 
-    float value;   // 0..1 as exchanged with the host; nothing clamps it
+    // 0..1 as exchanged with the host; nothing clamps it. Atomic because the
+    // host and the editor write it while the audio side reads it.
+    std::atomic<float> value;
     int32_t index; // equal to the parameter's slot in its kit
     char label[kParamLabelSize];
     char name[kParamNameSize];

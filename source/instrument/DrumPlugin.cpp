@@ -2,21 +2,19 @@
 
 #include <new>
 
-DrumPlugin::DrumPlugin(HostCallback host) : ExtendedEffect(host, kProgramCount, kParameterCount) {
-    setInputCount(0);
-    setOutputCount(kOutputCount);
-    setInstrument(true);
-    setCanReplace(true);
-    setUniqueId(kDrumUniqueId);
-}
+DrumPlugin::DrumPlugin(HostCallback host) : DrumInstrument(host) {}
 
 DrumPlugin::~DrumPlugin() = default;
-
-void DrumPlugin::processAdd(float**, float**, int32_t) {}
 
 PluginDescriptor* createPluginInstance(HostCallback host) {
     if (host == nullptr || host(nullptr, kHostVersion, 0, 0, nullptr, 0.0f) == 0)
         return nullptr;
     auto* plugin = new (std::nothrow) DrumPlugin(host);
-    return plugin != nullptr ? plugin->descriptor() : nullptr;
+    if (plugin == nullptr)
+        return nullptr;
+    if (!plugin->isComplete()) {
+        delete plugin;
+        return nullptr;
+    }
+    return plugin->descriptor();
 }

@@ -1,0 +1,449 @@
+#include "instrument/DrumInstrument.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "gui/EditorBase.h"
+#include "platform/Platform.h"
+#include "samples/SampleMap.h"
+#include "samples/SampleZone.h"
+#include "voice/DrumVoice.h"
+#include "voice/GroupEntryPool.h"
+#include "voice/VoiceGroup.h"
+#include "voice/VoiceManager.h"
+
+namespace {
+
+constexpr int32_t kKitNameCapacity = kKitNameSize; // 63 characters and the terminator
+constexpr int32_t kInitialGroupLimit = 128;
+constexpr int32_t kLoadGroupLimit = 32;
+const char kFallbackMapName[] = "Drums.smps";
+const char kMapSuffix[] = ".txt";
+
+// Copies at most capacity - 1 characters and always terminates.
+void copyBounded(char* target, const char* source, size_t capacity) {
+    size_t length = 0;
+    while (length + 1 < capacity && source[length] != '\0')
+        ++length;
+    std::memcpy(target, source, length);
+    target[length] = '\0';
+}
+
+bool validProgram(int32_t program) {
+    return program >= 0 && program < kProgramCount;
+}
+bool validParameter(int32_t index) {
+    return index >= 0 && index < kKitParameterCount;
+}
+
+} // namespace
+
+DrumInstrument::DrumInstrument(HostCallback host)
+    : ExtendedEffect(host, kProgramCount, kKitParameterCount) {
+    for (auto& indicator : padIndicator)
+        indicator.store(0, std::memory_order_relaxed);
+    std::memset(&outgoingEvent, 0, sizeof outgoingEvent);
+    outgoingEvent.type = kEventTypeMidi;
+    outgoingEvent.byteSize = kMidiEventByteSize;
+    outgoingList.count = 1;
+    outgoingList.reserved = 0;
+    outgoingList.events[0] = &outgoingEvent;
+    outgoingList.events[1] = nullptr;
+    for (auto& cell : padFirstCell)
+        cell = -1;
+    for (auto& cell : zoneTable)
+        cell = nullptr;
+    for (auto& group : voiceGroups)
+        group = nullptr;
+    lastMapName[0] = '\0';
+
+    for (auto& kit : kits)
+        kit = new (std::nothrow) DrumKit();
+    reloadPending.store(true);
+
+    // The engine: manager, 32 voices, the pool and the 32 groups.
+    voiceManager = new (std::nothrow) VoiceManager(this);
+    if (voiceManager != nullptr)
+        for (int32_t i = 0; i < kVoiceCount; ++i)
+            if (auto* voice = new (std::nothrow) DrumVoice(this))
+                voiceManager->addVoice(voice);
+    groupEntryPool = new (std::nothrow) GroupEntryPool();
+    if (groupEntryPool != nullptr)
+        for (auto& group : voiceGroups)
+            group = new (std::nothrow) VoiceGroup(groupEntryPool, kInitialGroupLimit);
+
+    setInputCount(0);
+    setOutputCount(kOutputCount);
+    setInstrument(true);
+    setCanReplace(true);
+    setUniqueId(kDrumUniqueId);
+
+    if (!isComplete())
+        return;
+    for (int32_t i = 0; i < kProgramCount; ++i)
+        copyBounded(kits[i]->name, kitBankName(i), kKitNameCapacity);
+    setProgram(0);
+}
+
+bool DrumInstrument::isComplete() const noexcept {
+    for (const auto* kit : kits)
+        if (kit == nullptr || !kit->isComplete())
+            return false;
+    for (const auto* group : voiceGroups)
+        if (group == nullptr)
+            return false;
+    return voiceManager != nullptr && voiceManager->capacity() == kVoiceCount &&
+           groupEntryPool != nullptr;
+}
+
+DrumInstrument::~DrumInstrument() {
+    for (auto& kit : kits) {
+        delete kit;
+        kit = nullptr;
+    }
+    releaseSamples();
+}
+
+void DrumInstrument::releaseSamples() {
+    audioGate_.raise();
+    releaseZones(zoneTable);
+    delete voiceManager;
+    voiceManager = nullptr;
+    for (auto& group : voiceGroups) {
+        delete group;
+        group = nullptr;
+    }
+    delete groupEntryPool;
+    groupEntryPool = nullptr;
+    audioGate_.lower();
+}
+
+// --- parameters -------------------------------------------------------------------
+
+float DrumInstrument::kitValue(int32_t index) const noexcept {
+    if (!validParameter(index))
+        return 0.0f;
+    return kits[currentKit_.load(std::memory_order_relaxed)]->parameters[index]->value.load(
+        std::memory_order_relaxed);
+}
+
+void DrumInstrument::setParameter(int32_t index, float value) {
+    if (!validParameter(index))
+        return;
+    kits[currentKit_.load(std::memory_order_relaxed)]->parameters[index]->value.store(
+        value, std::memory_order_relaxed);
+    if (editor_ != nullptr)
+        editor_->requestUpdate();
+}
+
+float DrumInstrument::getParameter(int32_t index) {
+    return kitValue(index);
+}
+
+float DrumInstrument::getChannelParameter(int32_t, int32_t index) {
+    return kitValue(index);
+}
+
+float DrumInstrument::padGain(int32_t pad, bool right) const noexcept {
+    const float volume = kitValue(kParamPadVolume + pad);
+    const float pan = kitValue(kParamPadPan + pad);
+    const double share = right ? static_cast<double>(pan) : 1.0 - static_cast<double>(pan);
+    return static_cast<float>(volume * share * 2.0 * kitValue(kParamVolume));
+}
+
+void DrumInstrument::getParameterLabel(int32_t index, char* label) {
+    if (validParameter(index))
+        copyBounded(label, kits[currentKitIndex()]->parameters[index]->label, kParamNameSize);
+}
+
+void DrumInstrument::getParameterName(int32_t index, char* text) {
+    if (validParameter(index))
+        copyBounded(text, kits[currentKitIndex()]->parameters[index]->name, kParamNameSize);
+}
+
+void DrumInstrument::getParameterText(int32_t index, char* text) {
+    floatToText(getParameter(index), text);
+}
+
+// --- programs ---------------------------------------------------------------------
+
+void DrumInstrument::setProgram(int32_t program) {
+    if (!validProgram(program))
+        return;
+    ExtendedEffect::setProgram(program);
+    currentKit_.store(program, std::memory_order_relaxed);
+    for (int32_t i = 0; i < kKitParameterCount; ++i)
+        setParameter(i, kits[program]->parameters[i]->value.load(std::memory_order_relaxed));
+    reloadPending.store(true);
+    reloadArmed_ = false;
+}
+
+void DrumInstrument::setProgramName(char* name) {
+    char bounded[kKitNameCapacity];
+    copyBounded(bounded, name, sizeof bounded);
+    DrumKit* kit = kits[currentKitIndex()];
+    if (std::strcmp(bounded, kit->name) == 0)
+        return;
+    copyBounded(kit->name, bounded, kKitNameCapacity);
+    reloadPending.store(true);
+}
+
+void DrumInstrument::getProgramName(char* name) {
+    const DrumKit* kit = kits[currentKitIndex()];
+    if (std::strcmp(kit->name, "Init") == 0) {
+        char numbered[kKitNameCapacity + 16];
+        std::snprintf(numbered, sizeof numbered, "%s %d", kit->name,
+                      static_cast<int>(getProgram() + 1));
+        copyBounded(name, numbered, kKitNameCapacity);
+    } else {
+        copyBounded(name, kit->name, kKitNameCapacity);
+    }
+}
+
+bool DrumInstrument::getProgramNameAt(int32_t, int32_t index, char* text) {
+    if (!validProgram(index))
+        return false;
+    copyBounded(text, kits[index]->name, kKitNameCapacity);
+    return true;
+}
+
+bool DrumInstrument::copyProgram(int32_t destination) {
+    if (!validProgram(destination))
+        return false;
+    const int32_t current = currentKitIndex();
+    if (destination != current)
+        kits[destination]->copyFrom(*kits[current]);
+    return true;
+}
+
+// --- identity -----------------------------------------------------------------------
+
+bool DrumInstrument::getOutputInfo(int32_t index, OutputInfo* info) {
+    if (index < 0 || index >= kOutputCount)
+        return false;
+    std::snprintf(info->label, kOutputLabelSize, "Tamo. %1d", static_cast<int>(index + 1));
+    info->flags = kOutputActive | (index < 2 ? kOutputStereoPair : 0);
+    return true;
+}
+
+bool DrumInstrument::getEffectName(char* text) {
+    copyBounded(text, "Tamo", kKitNameCapacity);
+    return true;
+}
+
+bool DrumInstrument::getVendorName(char* text) {
+    copyBounded(text, "Brenmoria", kKitNameCapacity);
+    return true;
+}
+
+bool DrumInstrument::getProductName(char* text) {
+    copyBounded(text, "Tamo Drums", kKitNameCapacity);
+    return true;
+}
+
+int32_t DrumInstrument::getVendorVersion() {
+    return 1;
+}
+
+int32_t DrumInstrument::canDo(const char* text) {
+    static const char* const kCapabilities[] = {"receiveMoxEvents", "receiveMoxMidiEvent",
+                                                "sendMoxEvents", "sendMoxMidiEvent"};
+    for (const char* capability : kCapabilities)
+        if (std::strcmp(text, capability) == 0)
+            return 1;
+    return -1;
+}
+
+// --- stream -------------------------------------------------------------------------
+
+void DrumInstrument::setSampleRate(float sampleRate) {
+    ExtendedEffect::setSampleRate(sampleRate);
+    checkSampleRate(sampleRate);
+}
+
+void DrumInstrument::setBlockSize(int32_t blockSize) {
+    ExtendedEffect::setBlockSize(blockSize);
+    checkSampleRate(sampleRate_);
+}
+
+void DrumInstrument::checkSampleRate(double rate) {
+    if (rate == loadedSampleRate)
+        return;
+    loadedSampleRate = rate;
+    lastMapName[0] = '\0';
+    reloadPending.store(true);
+}
+
+void DrumInstrument::suspend() {
+    eventGate.store(true);
+    if (!engineRequests_.push({EngineRequest::Kind::FreeAllVoices, 0, 0}))
+        freeAllRequested_.store(true);
+}
+
+void DrumInstrument::resume() {
+    updateKitSamples();
+}
+
+// The reload timer. Tick counts wrap after 49.7 days, so they are compared by
+// their difference rather than by size.
+int32_t DrumInstrument::periodicIdle() {
+    if (!reloadPending.load())
+        return 1;
+    const uint32_t now = platformTickCount();
+    if (!reloadArmed_) {
+        reloadDeadline = now + kReloadDelayMs;
+        reloadArmed_ = true;
+        return 1;
+    }
+    if (static_cast<int32_t>(now - reloadDeadline) < 0)
+        return 1;
+    reloadPending.store(false);
+    reloadArmed_ = false;
+    resume();
+    return 1;
+}
+
+// --- audio side -----------------------------------------------------------------------
+
+void DrumInstrument::drainEngineRequests() noexcept {
+    EngineRequest request;
+    while (engineRequests_.pop(&request)) {
+        if (request.kind == EngineRequest::Kind::FreeAllVoices)
+            voiceManager->freeAllVoices();
+        else
+            voiceManager->noteOn(0, request.key, request.velocity, 0);
+    }
+    if (freeAllRequested_.exchange(false))
+        voiceManager->freeAllVoices();
+}
+
+int32_t DrumInstrument::processEventList(EventList* events) {
+    AudioCall call(audioGate_);
+    if (call.engineAvailable()) {
+        drainEngineRequests();
+        if (!eventGate.load())
+            voiceManager->processEvents(events);
+    }
+    return 1;
+}
+
+void DrumInstrument::processAdd(float** inputs, float** outputs, int32_t frames) {
+    AudioCall call(audioGate_);
+    if (!call.engineAvailable() || outputs == nullptr)
+        return;
+    drainEngineRequests();
+    voiceManager->render(inputs, outputs, frames);
+}
+
+void DrumInstrument::processReplace(float** inputs, float** outputs, int32_t frames) {
+    AudioCall call(audioGate_);
+    if (outputs == nullptr)
+        return;
+    if (call.engineAvailable()) {
+        drainEngineRequests();
+        voiceManager->renderReplacing(inputs, outputs, frames);
+        return;
+    }
+    for (int32_t bus = 0; bus < kOutputCount; ++bus)
+        if (outputs[bus] != nullptr)
+            for (int32_t i = 0; i < frames; ++i)
+                outputs[bus][i] = 0.0f;
+}
+
+// --- pads -------------------------------------------------------------------------------
+
+const SampleZone* DrumInstrument::padZone(int32_t pad) const noexcept {
+    if (pad < 0 || pad >= kPadCount || padFirstCell[pad] < 0)
+        return nullptr;
+    const SampleZone* zone = zoneTable[padFirstCell[pad]];
+    return zone != nullptr && zone->samples != nullptr ? zone : nullptr;
+}
+
+void DrumInstrument::auditionPad(int32_t pad) {
+    const SampleZone* zone = padZone(pad);
+    if (zone == nullptr)
+        return;
+    const int16_t key = zone->rootKey;
+    engineRequests_.push(
+        {EngineRequest::Kind::Audition, key, static_cast<int16_t>(kAuditionVelocity)});
+    if (echoToHost.load()) {
+        sendEcho(key, kAuditionVelocity, 0);
+        sendEcho(key, 0, kEchoNoteOffDelta);
+    }
+}
+
+void DrumInstrument::sendEcho(int32_t key, int32_t velocity, int32_t delta) {
+    outgoingEvent.deltaFrames = delta;
+    outgoingEvent.midiData[0] = 0x90;
+    outgoingEvent.midiData[1] = static_cast<uint8_t>(key);
+    outgoingEvent.midiData[2] = static_cast<uint8_t>(velocity);
+    outgoingEvent.midiData[3] = 0;
+    sendEventsToHost(&outgoingList);
+}
+
+// --- kit loading --------------------------------------------------------------------------
+
+void DrumInstrument::updateKitSamples() {
+    hostWantEvents(1);
+    hostNeedIdle();
+
+    char mapName[kMapNameLength];
+    char programName[kKitNameCapacity + 16];
+    getProgramName(programName);
+    std::snprintf(mapName, sizeof mapName, "%s%s", programName, kMapSuffix);
+    if (lastMapName[0] == '\0' || std::strcmp(lastMapName, mapName) != 0) {
+        loadKitMap(mapName);
+        if (zonesLoaded == 0)
+            loadKitMap(kFallbackMapName);
+    }
+    reloadPending.store(false);
+    if (editor_ != nullptr)
+        editor_->applyUpdate();
+    eventGate.store(false);
+}
+
+void DrumInstrument::loadKitMap(const char* mapFileName) {
+    if (!isComplete())
+        return;
+    audioGate_.raise();
+    // The engine is ours until lower(): carry out what the user-interface side
+    // queued, then stop every voice (with the counter raised each drum voice
+    // leaves its group and is freed at once).
+    drainEngineRequests();
+    voiceManager->allNotesOff();
+
+    zonesLoaded = 0;
+    copyBounded(lastMapName, mapFileName, sizeof lastMapName);
+    for (auto& indicator : padIndicator)
+        indicator.store(0, std::memory_order_relaxed);
+    for (auto& cell : padFirstCell)
+        cell = -1;
+    for (auto* group : voiceGroups) {
+        group->clear();
+        group->setLimit(kLoadGroupLimit);
+    }
+    groupEntryPool->reset();
+    hostDirectory();
+
+    zonesLoaded = loadSampleMap(mapFileName, zoneTable, static_cast<double>(getSampleRate()));
+
+    for (int32_t cell = 0; cell < kKeyMapCells; ++cell) {
+        SampleZone* zone = zoneTable[cell];
+        if (zone == nullptr)
+            continue;
+        if (zone->pad >= 0 && zone->pad < kPadCount && padFirstCell[zone->pad] == -1 &&
+            zone->samples != nullptr)
+            padFirstCell[zone->pad] = cell;
+        if (zone->groupLimit != 0) {
+            if (zone->group >= 0 && zone->group < kVoiceGroupCount) {
+                voiceGroups[zone->group]->setLimit(zone->groupLimit);
+            } else {
+                zone->group = 0;
+                zone->groupLimit = 0;
+            }
+        }
+    }
+    audioGate_.lower();
+    padLabelsChanged();
+}

@@ -1,0 +1,158 @@
+// The drum instrument: 20 kits of 74 parameters, no inputs, six outputs.
+//
+// Owns, for its whole life: the kits, the key map `zoneTable` and the zones in
+// it, the voice manager with its 32 drum voices, the 32 voice groups and
+// their shared entry pool. Parameter and program opcodes are answered from the
+// current kit; event lists and audio blocks go to the voice manager; a kit's
+// samples are (re)loaded outside the audio path, from resume or, after a
+// program change, from the host's idle calls one second later.
+//
+// Event timing: the deltas of an event list are frame offsets into the next
+// rendered block, in order, each below that block's length.
+//
+// Threads. The host's audio side calls processAdd, processReplace and
+// kOpEvents; its user-interface side calls everything else (programs, names,
+// rate, resume and suspend, idle, the editor's pad auditions). The two may
+// overlap. The audio side never waits:
+// - a kit load takes the engine through the AudioGate (loadingCounter plus
+//   "audio call in progress"); audio calls meanwhile render silence;
+// - auditions and suspend's voice release are queued and carried out by the
+//   audio side at the start of its next call;
+// - parameter values, the current kit, the pad indicators and the flags that
+//   cross threads are atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "host/ExtendedEffect.h"
+#include "instrument/AudioHandOver.h"
+#include "instrument/DrumKit.h"
+#include "voice/VoiceLimits.h"
+
+class GroupEntryPool;
+class VoiceGroup;
+class VoiceManager;
+struct SampleZone;
+
+constexpr int32_t kProgramCount = kKitCount;
+constexpr int32_t kOutputCount = 6;
+constexpr int32_t kKeyMapCells = 128 * 128;
+constexpr int32_t kDrumUniqueId = fourCharCode("aLin");
+static_assert(kDrumUniqueId == 0x614C696E, "unique id");
+
+// Milliseconds between a program change and the load of its samples.
+constexpr uint32_t kReloadDelayMs = 1000;
+constexpr int32_t kMapNameLength = 256;
+constexpr int32_t kAuditionVelocity = 96;
+constexpr int32_t kEchoNoteOffDelta = 100;
+
+class DrumInstrument : public ExtendedEffect {
+  public:
+    explicit DrumInstrument(HostCallback host);
+    ~DrumInstrument() override; // 0
+
+    // --- parameters (any thread) -------------------------------------------
+    void setParameter(int32_t index, float value) override; // 1
+    float getParameter(int32_t index) override;             // 2
+
+    // --- processing (audio thread) -----------------------------------------
+    void processAdd(float** inputs, float** outputs, int32_t frames) override;     // 4
+    void processReplace(float** inputs, float** outputs, int32_t frames) override; // 5
+
+    // --- programs and texts (user-interface thread) -------------------------
+    void setProgram(int32_t program) override;                   // 10
+    void setProgramName(char* name) override;                    // 11
+    void getProgramName(char* name) override;                    // 12
+    void getParameterLabel(int32_t index, char* label) override; // 13
+    void getParameterText(int32_t index, char* text) override;   // 14
+    void getParameterName(int32_t index, char* text) override;   // 15
+
+    // --- stream set-up (user-interface thread) ------------------------------
+    void setSampleRate(float sampleRate) override; // 19
+    void setBlockSize(int32_t blockSize) override; // 20
+    void suspend() override;                       // 21
+    void resume() override;                        // 22
+
+    // --- extended operations ------------------------------------------------
+    int32_t processEventList(EventList* events) override;                        // 49 (audio)
+    float getChannelParameter(int32_t channel, int32_t index) override;          // 54
+    bool getProgramNameAt(int32_t category, int32_t index, char* text) override; // 56
+    bool copyProgram(int32_t destination) override;                              // 57
+    bool getOutputInfo(int32_t index, OutputInfo* info) override;                // 70
+    bool getEffectName(char* text) override;                                     // 107
+    bool getVendorName(char* text) override;                                     // 109
+    bool getProductName(char* text) override;                                    // 110
+    int32_t getVendorVersion() override;                                         // 111
+    int32_t canDo(const char* text) override;                                    // 113
+    int32_t periodicIdle() override;                                             // 117
+
+    // --- used by the voices (audio thread) and the editor -------------------
+    // The pad's gain towards one side: volume x pan share x 2 x master.
+    float padGain(int32_t pad, bool right) const noexcept;
+    // Parameter `index` (0..73) of the current kit.
+    float kitValue(int32_t index) const noexcept;
+    // The zone at the pad's first cell, if it has sample data; else null.
+    const SampleZone* padZone(int32_t pad) const noexcept;
+    // Plays the pad's zone at velocity 96 (queued for the audio side) and,
+    // with echoToHost set, sends the note to the host. User-interface thread.
+    void auditionPad(int32_t pad);
+    // A new rate forces a reload of the current map.
+    void checkSampleRate(double rate);
+
+    // False when memory ran out while the instrument was set up.
+    bool isComplete() const noexcept;
+    int32_t loadingCounter() const noexcept { return audioGate_.loadingCounter(); }
+    const DrumKit& kit(int32_t program) const { return *kits[program]; }
+    int32_t currentKitIndex() const noexcept { return currentKit_.load(std::memory_order_relaxed); }
+    bool eventGateClosed() const noexcept { return eventGate.load(); }
+    bool isReloadPending() const noexcept { return reloadPending.load(); }
+    const char* loadedMapName() const noexcept { return lastMapName; }
+    int32_t loadedZoneCount() const noexcept { return zonesLoaded; }
+    VoiceManager* engine() const noexcept { return voiceManager; }
+
+    // --- kit loading (user-interface thread; not re-entrant) ----------------
+    // Sends the host's event and idle requests, loads the current kit's map
+    // unless it is the one loaded last (falling back to "Drums.smps"), then
+    // refreshes the editor and opens the event gate.
+    void updateKitSamples();
+    // Rebuilds the key map from one map file, with the engine taken from the
+    // audio side for the whole load (audio renders silence meanwhile).
+    void loadKitMap(const char* mapFileName);
+
+    // State shared with the voices and the editor. Declared in this order so
+    // that the table of members reads as the instrument's data model.
+    std::atomic<uint8_t> padIndicator[kPadCount];
+    double loadedSampleRate = 44100.0;
+    MidiEvent outgoingEvent;
+    EventList outgoingList;
+    int32_t padFirstCell[kPadCount];
+    SampleZone* zoneTable[kKeyMapCells];
+    VoiceGroup* voiceGroups[kVoiceGroupCount];
+    GroupEntryPool* groupEntryPool = nullptr;
+    DrumKit* kits[kProgramCount];
+    VoiceManager* voiceManager = nullptr;
+    int32_t zonesLoaded = 0;
+    // Tick count at which an armed reload runs; armed from the first idle
+    // call that finds a reload pending.
+    uint32_t reloadDeadline = 0;
+    bool reloadArmed_ = false;
+    char lastMapName[kMapNameLength];
+    std::atomic<bool> reloadPending{true};
+    std::atomic<bool> echoToHost{false};
+    std::atomic<bool> eventGate{true}; // true = closed: host events are dropped
+
+  protected:
+    // Notifies the editor that the pad labels changed (a kit was loaded).
+    virtual void padLabelsChanged() {}
+
+  private:
+    void releaseSamples();
+    void drainEngineRequests() noexcept;
+    void sendEcho(int32_t key, int32_t velocity, int32_t delta);
+
+    AudioGate audioGate_;
+    EngineRequestQueue engineRequests_;
+    std::atomic<bool> freeAllRequested_{false};
+    std::atomic<int32_t> currentKit_{0};
+};

@@ -1,0 +1,231 @@
+#include "voice/DrumVoice.h"
+
+#include "instrument/DrumInstrument.h"
+#include "samples/SampleZone.h"
+#include "voice/VoiceGroup.h"
+
+DrumVoice::DrumVoice(DrumInstrument* instrument) noexcept
+    : Voice(instrument, 0), instrument_(instrument) {
+    leftGain = 1.0;
+    rightGain = 1.0;
+}
+
+void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
+    const SampleZone* found = nullptr;
+    if (noteKey >= 0 && noteKey < 128 && velocity >= 0 && velocity < 128)
+        found = instrument_->zoneTable[noteKey * 128 + velocity];
+    if (instrument_->loadingCounter() != 0 || found == nullptr || found->pad < 0 ||
+        found->pad >= kPadCount || found->samples == nullptr) {
+        zone_ = nullptr;
+        state = VoiceState::Finished;
+        return;
+    }
+
+    zone_ = found;
+    position_ = 0.0;
+    framesTotal_ = found->frameCount & ~1;
+    framesRemaining_ = framesTotal_;
+    cursor_ = found->samples;
+    stereo_ = found->stereo;
+    groupEntry_ = nullptr;
+    pad_ = found->pad;
+
+    // Every parameter of the note is read once, here.
+    const double sensitivity = instrument_->kitValue(kParamVelocity);
+    const double level = volume * ((1.0 - sensitivity) * 0.5 + sensitivity * noteVelocityLevel);
+    leftGain = instrument_->padGain(pad_, false) * level;
+    rightGain = instrument_->padGain(pad_, true) * level;
+    sampleGainLeft_ = static_cast<float>(found->gainLeft * leftGain);
+    sampleGainRight_ = static_cast<float>(found->gainRight * rightGain);
+
+    pitched_ = false;
+    const auto output = static_cast<int32_t>(instrument_->kitValue(kParamPadOutput + pad_) * 5.0f);
+    outputIndex_ = output < 0 ? 0 : output > 5 ? 5 : output;
+
+    const double tune = instrument_->kitValue(kParamPadTune + pad_);
+    playbackRate_ = tune;
+    if (tune <= 0.4) {
+        pitched_ = true;
+        playbackRate_ = tune * 2.5 * 0.5 + 0.5;
+    } else if (tune >= 0.6) {
+        pitched_ = true;
+        playbackRate_ = (tune - 0.6) * 2.5 * 1.15 + 1.0;
+    }
+
+    if (found->groupLimit != 0 && found->group >= 0 && found->group < kVoiceGroupCount)
+        groupEntry_ = instrument_->voiceGroups[found->group]->join(this);
+}
+
+bool DrumVoice::release(double) noexcept {
+    if (instrument_->loadingCounter() == 0)
+        return true; // one-shot: plays on to its end
+    leaveGroup();
+    return false;
+}
+
+bool DrumVoice::steal() noexcept {
+    fadeRemaining_ = kFadeFrames;
+    stealing = true;
+    return true;
+}
+
+void DrumVoice::onFree() noexcept {
+    if (state != VoiceState::Sounding)
+        return;
+    if (pad_ >= 0 && pad_ < kPadCount)
+        instrument_->padIndicator[pad_].store(0, std::memory_order_relaxed);
+    leaveGroup();
+}
+
+void DrumVoice::leaveGroup() noexcept {
+    if (groupEntry_ == nullptr)
+        return;
+    if (zone_ != nullptr && zone_->group >= 0 && zone_->group < kVoiceGroupCount)
+        instrument_->voiceGroups[zone_->group]->leave(groupEntry_);
+    groupEntry_ = nullptr;
+}
+
+void DrumVoice::finishNote() noexcept {
+    if (pad_ >= 0 && pad_ < kPadCount)
+        instrument_->padIndicator[pad_].store(0, std::memory_order_relaxed);
+    state = VoiceState::Finished;
+    stealing = false;
+    leaveGroup();
+}
+
+void DrumVoice::render(float**, float** outputs, int32_t frames) noexcept {
+    if (frames <= 0)
+        return;
+    if (zone_ == nullptr) {
+        finishNote();
+        return;
+    }
+    instrument_->padIndicator[pad_].store(1, std::memory_order_relaxed);
+
+    float* left = outputs[outputIndex_];
+    float* right = outputIndex_ < 2 ? outputs[outputIndex_ + 1] : left;
+
+    if (stealing) {
+        fadeRender(left, right, frames);
+        return;
+    }
+    if (pitched_) {
+        const int32_t rendered = stereo_ ? renderPitchedStereo(left, right, frames)
+                                         : renderPitchedMono(left, right, frames);
+        if (rendered < frames)
+            finishNote();
+        return;
+    }
+    const int32_t count = frames < framesRemaining_ ? frames : framesRemaining_;
+    framesRemaining_ -= count;
+    if (stereo_)
+        renderStereo(left, right, count);
+    else
+        renderMono(left, right, count);
+    if (framesRemaining_ <= 0)
+        finishNote();
+}
+
+// The position is never interpolated: the sample at the truncated position is
+// used. Answers fewer than `frames` when the sample ran out.
+int32_t DrumVoice::renderPitchedStereo(float* left, float* right, int32_t frames) noexcept {
+    const float* data = zone_->samples;
+    const float gainL = sampleGainLeft_;
+    const float gainR = sampleGainRight_;
+    for (int32_t f = 0; f < frames; ++f) {
+        const auto i = static_cast<int32_t>(position_);
+        if (i >= framesTotal_)
+            return f;
+        left[f] += data[2 * i] * gainL;
+        right[f] += data[2 * i + 1] * gainR;
+        position_ += playbackRate_;
+    }
+    return frames;
+}
+
+int32_t DrumVoice::renderPitchedMono(float* left, float* right, int32_t frames) noexcept {
+    const float* data = zone_->samples;
+    const float gainL = sampleGainLeft_;
+    const float gainR = sampleGainRight_;
+    for (int32_t f = 0; f < frames; ++f) {
+        const auto i = static_cast<int32_t>(position_);
+        if (i >= framesTotal_)
+            return f;
+        left[f] += data[i] * gainL;
+        right[f] += data[i] * gainR;
+        position_ += playbackRate_;
+    }
+    return frames;
+}
+
+void DrumVoice::renderStereo(float* left, float* right, int32_t frames) noexcept {
+    const float* data = cursor_;
+    const float gainL = sampleGainLeft_;
+    const float gainR = sampleGainRight_;
+    for (int32_t f = 0; f < frames; ++f) {
+        left[f] += data[0] * gainL;
+        right[f] += data[1] * gainR;
+        data += 2;
+    }
+    cursor_ = data;
+}
+
+void DrumVoice::renderMono(float* left, float* right, int32_t frames) noexcept {
+    const float* data = cursor_;
+    const float gainL = sampleGainLeft_;
+    const float gainR = sampleGainRight_;
+    for (int32_t f = 0; f < frames; ++f) {
+        left[f] += data[0] * gainL;
+        right[f] += data[0] * gainR;
+        ++data;
+    }
+    cursor_ = data;
+}
+
+// The gains fall linearly to 0 over the frames left in the fade, the block or
+// the sample, whichever ends first; then the note ends.
+void DrumVoice::fadeRender(float* left, float* right, int32_t frames) noexcept {
+    int32_t count = frames;
+    if (fadeRemaining_ < count)
+        count = fadeRemaining_;
+    if (framesRemaining_ < count)
+        count = framesRemaining_;
+    if (count > 0) {
+        const double stepL = (1.0 / count) * sampleGainLeft_;
+        const double stepR = (1.0 / count) * sampleGainRight_;
+        if (pitched_) {
+            const float* data = zone_->samples;
+            for (int32_t f = 0; f < count; ++f) {
+                const auto i = static_cast<int32_t>(position_);
+                if (i >= framesTotal_)
+                    break;
+                if (stereo_) {
+                    left[f] += data[2 * i] * sampleGainLeft_;
+                    right[f] += data[2 * i + 1] * sampleGainRight_;
+                } else {
+                    left[f] += data[i] * sampleGainLeft_;
+                    right[f] += data[i] * sampleGainRight_;
+                }
+                position_ += playbackRate_;
+                sampleGainLeft_ = static_cast<float>(sampleGainLeft_ - stepL);
+                sampleGainRight_ = static_cast<float>(sampleGainRight_ - stepR);
+            }
+        } else {
+            const float* data = cursor_;
+            const int32_t stride = stereo_ ? 2 : 1;
+            const int32_t rightChannel = stereo_ ? 1 : 0;
+            for (int32_t f = 0; f < count; ++f) {
+                left[f] += data[0] * sampleGainLeft_;
+                right[f] += data[rightChannel] * sampleGainRight_;
+                data += stride;
+                sampleGainLeft_ = static_cast<float>(sampleGainLeft_ - stepL);
+                sampleGainRight_ = static_cast<float>(sampleGainRight_ - stepR);
+            }
+            cursor_ = data;
+        }
+    }
+    fadeRemaining_ -= count;
+    framesRemaining_ -= count;
+    if (fadeRemaining_ <= 0 || framesRemaining_ <= 0)
+        finishNote();
+}

@@ -1,0 +1,73 @@
+// A voice that plays one sample zone of one pad, as a one-shot.
+//
+// At note start it looks its zone up in the instrument's key map, works out
+// its two gains from the velocity, the channel volume, the kit's master and
+// pad parameters and the zone's own gains, takes its output from the pad's Out
+// parameter and its playback rate from the pad's Tune parameter, and joins the
+// zone's voice group. It then adds the zone's samples into the outputs until
+// they run out. A note-off does not shorten it; asked to give way, it fades out
+// over at most 64 frames.
+//
+// Threads: every operation runs on the audio side (the manager's event
+// delivery and rendering); nothing allocates, locks or waits.
+#pragma once
+
+#include <cstdint>
+
+#include "voice/Voice.h"
+
+class DrumInstrument;
+struct GroupEntry;
+struct SampleZone;
+
+constexpr int32_t kFadeFrames = 64;
+
+class DrumVoice : public Voice {
+  public:
+    explicit DrumVoice(DrumInstrument* instrument) noexcept;
+
+    void noteOn(int32_t key, double velocityLevel) noexcept override;               // 1
+    bool release(double value) noexcept override;                                   // 2
+    bool steal() noexcept override;                                                 // 3
+    void onFree() noexcept override;                                                // 4
+    void render(float** inputs, float** outputs, int32_t frames) noexcept override; // 11
+
+    // Read-only views for tests and the editor.
+    const SampleZone* zone() const noexcept { return zone_; }
+    int32_t outputIndex() const noexcept { return outputIndex_; }
+    double playbackRate() const noexcept { return playbackRate_; }
+    bool pitched() const noexcept { return pitched_; }
+    float sampleGainLeft() const noexcept { return sampleGainLeft_; }
+    float sampleGainRight() const noexcept { return sampleGainRight_; }
+    int32_t framesRemaining() const noexcept { return framesRemaining_; }
+    int32_t fadeRemaining() const noexcept { return fadeRemaining_; }
+    const GroupEntry* groupEntry() const noexcept { return groupEntry_; }
+
+  private:
+    void finishNote() noexcept;
+    void leaveGroup() noexcept;
+    void fadeRender(float* left, float* right, int32_t frames) noexcept;
+
+    // The four playing loops, kept apart so that no frame branches on the mode.
+    // Each answers the number of frames it rendered.
+    int32_t renderPitchedStereo(float* left, float* right, int32_t frames) noexcept;
+    int32_t renderPitchedMono(float* left, float* right, int32_t frames) noexcept;
+    void renderStereo(float* left, float* right, int32_t frames) noexcept;
+    void renderMono(float* left, float* right, int32_t frames) noexcept;
+
+    DrumInstrument* instrument_;
+    double position_ = 0.0;
+    double playbackRate_ = 0.0;
+    float sampleGainLeft_ = 1.0f; // fall to 0 during a fade
+    float sampleGainRight_ = 1.0f;
+    const SampleZone* zone_ = nullptr;
+    const float* cursor_ = nullptr;
+    GroupEntry* groupEntry_ = nullptr;
+    int32_t outputIndex_ = 0;
+    int32_t framesRemaining_ = 0;
+    int32_t framesTotal_ = 0;
+    int32_t pad_ = 0;
+    int32_t fadeRemaining_ = 0;
+    bool pitched_ = false;
+    bool stereo_ = false;
+};
