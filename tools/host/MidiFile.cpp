@@ -192,8 +192,10 @@ bool MidiFile::parseTrack(const uint8_t* data, size_t size, uint16_t track, std:
             return fail(error, "data byte without status in " + trackText(track, eventStart));
         }
 
+        // Meta and sysex events do not touch the running status: a valid
+        // file never follows them with a bare data byte, and files from
+        // writers that do still read the way they were meant.
         if (status == kMetaEvent) {
-            runningStatus = 0;
             uint8_t type = 0;
             uint32_t length = 0;
             if (!reader.byte(&type) || !reader.variable(&length) || length > reader.remaining())
@@ -211,7 +213,6 @@ bool MidiFile::parseTrack(const uint8_t* data, size_t size, uint16_t track, std:
             continue;
         }
         if (status == kSysexStart || status == kSysexContinue) {
-            runningStatus = 0;
             uint32_t length = 0;
             if (!reader.variable(&length) || !reader.skip(length))
                 return fail(error, "truncated sysex event in " + trackText(track, eventStart));

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "HostProgram.h"
+#include "MidiBytes.h"
+#include "WavTestSupport.h"
+
+using namespace midibytes;
+
+namespace {
+
+// Runs tamo-host in-process in a scratch folder that is removed afterwards.
+class HostProgramTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::string("hostprog-scratch-") + info->name();
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        // One beat at 120 BPM: two notes, the second after half a beat.
+        writeFile("song.mid",
+                  file(0, 96,
+                       {Bytes{0x00, 0x99, 36, 100, 0x30, 0x99, 38, 90, 0x30, 0x89, 36, 0} +
+                        kEndOfTrack}));
+        writeFile("broken.mid", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 2, 0, 96});
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string path(const std::string& name) const { return folder_ + "/" + name; }
+
+    void writeFile(const std::string& name, const Bytes& bytes) {
+        std::FILE* file = std::fopen(path(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+
+    int run(const std::vector<std::string>& args) {
+        out_.str("");
+        err_.str("");
+        const tamohost::HostConsole console{out_, err_, false};
+        return tamohost::runHostProgram(args, console);
+    }
+
+    std::string folder_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+} // namespace
+
+TEST_F(HostProgramTest, BadCommandLinesExitWithAMessage) {
+    const std::string song = path("song.mid");
+    const std::string out = path("out");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, tamohost::kExitUsage, "no command"},
+        {{"play"}, tamohost::kExitUsage, "unknown command"},
+        {{"render"}, tamohost::kExitUsage, "needs a MIDI file"},
+        {{"render", song}, tamohost::kExitUsage, "-o DIR"},
+        {{"render", song, song, "-o", out}, tamohost::kExitUsage, "one MIDI file"},
+        {{"render", song, "-o"}, tamohost::kExitUsage, "needs a value"},
+        {{"render", song, "-o", out, "--bogus", "1"}, tamohost::kExitUsage, "unknown option"},
+        {{"render", song, "-o", out, "--block", "0"}, tamohost::kExitUsage, "block size"},
+        {{"render", song, "-o", out, "--block=9000"}, tamohost::kExitUsage, "block size"},
+        {{"render", song, "-o", out, "--rate", "44k"}, tamohost::kExitUsage, "sample rate"},
+        {{"render", song, "-o", out, "--tail", "-1"}, tamohost::kExitUsage, "tail"},
+        {{"render", song, "-o", out, "--param", "3"}, tamohost::kExitUsage, "INDEX=VALUE"},
+        {{"render", song, "-o", out, "--param", "3=1.5"}, tamohost::kExitUsage, "INDEX=VALUE"},
+        {{"render", song, "-o", out, "--format", "mp3"}, tamohost::kExitUsage, "format"},
+        {{"info", "--tail", "1"}, tamohost::kExitUsage, "not used by info"},
+        {{"render", path("missing.mid"), "-o", out}, tamohost::kExitFailure, "cannot open"},
+        {{"render", path("broken.mid"), "-o", out}, tamohost::kExitFailure, "holds 0"},
+        {{"render", song, "-o", out, "--module", path("missing.so")},
+         tamohost::kExitFailure,
+         "cannot load module"},
+        {{"render", song, "-o", out, "--module", song}, tamohost::kExitFailure, "module"},
+        {{"info", "--module", path("missing.so")}, tamohost::kExitFailure, "cannot load module"},
+        {{"render", song, "-o", out, "--program", "20"},
+         tamohost::kExitFailure,
+         "program 20 does not exist"},
+        {{"render", song, "-o", out, "--param", "74=0.5"},
+         tamohost::kExitFailure,
+         "parameter 74 does not exist"},
+        {{"render", song, "-o", song}, tamohost::kExitFailure, "output folder"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(c.args), c.exitCode);
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << err_.str();
+        EXPECT_TRUE(out_.str().empty()) << out_.str();
+    }
+    EXPECT_FALSE(std::filesystem::exists(out)); // nothing written on failure
+}
+
+// The whole road through the module: six mono buses and the stereo mix, each
+// as long as the song plus its tail, and the summary line.
+TEST_F(HostProgramTest, RenderWritesEveryBusAndTheMix) {
+    const int rate = 22050;
+    ASSERT_EQ(
+        run({"render", path("song.mid"), "-o", path("out"), "--rate", std::to_string(rate),
+             "--block", "100", "--tail", "0.2", "--program", "3", "--param", "58=0.4", "--stats"}),
+        tamohost::kExitOk)
+        << err_.str();
+    const int64_t frames = rate / 2 + rate / 5; // one beat at 120 BPM, then the tail
+    for (const char* name : {"out1", "out2", "out3", "out4", "out5", "out6", "mix"}) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> bytes =
+            wavtest::readFile(path(std::string("out/") + name + ".wav"));
+        const wavtest::Chunk format = wavtest::findChunk(bytes, "fmt ");
+        const wavtest::Chunk data = wavtest::findChunk(bytes, "data");
+        ASSERT_TRUE(format.found && data.found);
+        const int channels = std::string(name) == "mix" ? 2 : 1;
+        EXPECT_EQ(wavtest::le16(bytes, format.offset + 2), channels);
+        EXPECT_EQ(wavtest::le32(bytes, format.offset + 4), uint32_t(rate));
+        EXPECT_EQ(data.size, uint32_t(frames * 4 * channels));
+    }
+    const std::string summary = out_.str();
+    EXPECT_NE(summary.find("song.mid: 0.70 s, 3 events, 155 blocks of 100"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("mixR"), std::string::npos) << summary;
+}
+
+TEST_F(HostProgramTest, InfoDescribesTheModule) {
+    ASSERT_EQ(run({"info"}), tamohost::kExitOk) << err_.str();
+    const std::string text = out_.str();
+    for (const char* expected :
+         {"unique id:      'aLin'", "outputs:        6", "programs:       20", "parameters:     74",
+          "\n   73  ", "\n  6  ", "receiveMoxMidiEvent"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_NE(text.find(expected), std::string::npos) << text;
+    }
+}
+
+TEST_F(HostProgramTest, HelpListsTheOptions) {
+    EXPECT_EQ(run({"--help"}), tamohost::kExitOk);
+    EXPECT_NE(out_.str().find("--param INDEX=VALUE"), std::string::npos);
+    EXPECT_EQ(run({"render", "--help"}), tamohost::kExitOk);
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "WavFileWriter.h"
+#include "WavTestSupport.h"
+
+#if TAMO_HAVE_SNDFILE
+#include <sndfile.h>
+#endif
+
+using tamohost::SampleFormat;
+using tamohost::WavFileWriter;
+
+TEST(WavFileWriterTest, FloatStereoFileHasConsistentHeaderAndExactSamples) {
+    const std::string path = "wav-writer-float.wav";
+    const float samples[] = {0.25f, -0.5f, 1.5f, -1.0f, 0.0f, 1e-30f};
+    WavFileWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path, 2, 48000, SampleFormat::Float32, &error)) << error;
+    ASSERT_TRUE(writer.write(samples, 2, &error)) << error; // in two calls
+    ASSERT_TRUE(writer.write(samples + 4, 1, &error)) << error;
+    ASSERT_TRUE(writer.close(&error)) << error;
+
+    const std::vector<uint8_t> bytes = wavtest::readFile(path);
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(wavtest::le32(bytes, 4), bytes.size() - 8);
+    const wavtest::Chunk format = wavtest::findChunk(bytes, "fmt ");
+    ASSERT_TRUE(format.found);
+    EXPECT_EQ(wavtest::le16(bytes, format.offset), 3);     // IEEE float
+    EXPECT_EQ(wavtest::le16(bytes, format.offset + 2), 2); // channels
+    EXPECT_EQ(wavtest::le32(bytes, format.offset + 4), 48000u);
+    EXPECT_EQ(wavtest::le32(bytes, format.offset + 8), 48000u * 8);
+    EXPECT_EQ(wavtest::le16(bytes, format.offset + 12), 8); // block align
+    EXPECT_EQ(wavtest::le16(bytes, format.offset + 14), 32);
+    const wavtest::Chunk fact = wavtest::findChunk(bytes, "fact");
+    ASSERT_TRUE(fact.found);
+    EXPECT_EQ(wavtest::le32(bytes, fact.offset), 3u);
+    const wavtest::Chunk data = wavtest::findChunk(bytes, "data");
+    ASSERT_TRUE(data.found);
+    ASSERT_EQ(data.size, sizeof samples);
+    EXPECT_EQ(std::memcmp(bytes.data() + data.offset, samples, sizeof samples), 0);
+
+#if TAMO_HAVE_SNDFILE
+    // A second, independent reader must agree.
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 48000);
+    EXPECT_EQ(info.frames, 3);
+    float back[6] = {};
+    EXPECT_EQ(sf_readf_float(file, back, 3), 3);
+    sf_close(file);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back[i], samples[i]) << i;
+#endif
+    std::remove(path.c_str());
+}
+
+TEST(WavFileWriterTest, Int24MonoIsPaddedAndClipped) {
+    const std::string path = "wav-writer-int24.wav";
+    const float samples[] = {1.0f, -1.0f, 0.5f};
+    WavFileWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.open(path, 1, 44100, SampleFormat::Int24, &error)) << error;
+    ASSERT_TRUE(writer.write(samples, 3, &error)) << error;
+    ASSERT_TRUE(writer.close(&error)) << error;
+
+    const std::vector<uint8_t> bytes = wavtest::readFile(path);
+    ASSERT_GE(bytes.size(), 12u);
+    EXPECT_EQ(bytes.size() % 2, 0u); // odd data chunk padded
+    EXPECT_EQ(wavtest::le32(bytes, 4), bytes.size() - 8);
+    const wavtest::Chunk data = wavtest::findChunk(bytes, "data");
+    ASSERT_TRUE(data.found);
+    ASSERT_EQ(data.size, 9u);
+    const uint8_t expected[] = {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x00, 0x00, 0x40};
+    EXPECT_EQ(std::memcmp(bytes.data() + data.offset, expected, 9), 0);
+    std::remove(path.c_str());
+
+    struct Case {
+        float sample;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {0.0f, 0},           {1.0f, 8388607},       {2.0f, 8388607},   {-1.0f, -8388608},
+        {-3.0f, -8388608},   {0.5f, 4194304},       {-0.5f, -4194304}, {NAN, 0},
+        {INFINITY, 8388607}, {1.0f / 8388608.0f, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        EXPECT_EQ(WavFileWriter::toInt24(c.sample), c.value);
+    }
+}
+
+TEST(WavFileWriterTest, UnwritablePathFailsWithMessage) {
+    WavFileWriter writer;
+    std::string error;
+    EXPECT_FALSE(writer.open("no-such-folder/x.wav", 1, 44100, SampleFormat::Float32, &error));
+    EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
+    EXPECT_FALSE(writer.write(nullptr, 0, &error));
+}
