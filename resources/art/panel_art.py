@@ -266,9 +266,9 @@ def fader_channel(svg, x, y):
 
 def fader_module(svg, pad):
     c, r = column_row(pad)
-    x0, y0 = 36 + 48 * c, 8 + 86 * r
-    plate(svg, x0, y0, 36, 83)
-    svg.add(label(x0 + 18, y0 + 10, str(pad + 1), 9, HEADING))
+    x0, y0 = 34 + 48 * c, 8 + 86 * r
+    plate(svg, x0, y0, 40, 83)
+    svg.add(label(x0 + 20, y0 + 10, str(pad + 1), 9, HEADING))
     vx, vy = volume_fader(pad)
     tx, ty = tune_fader(pad)
     fader_channel(svg, vx, vy)
@@ -288,8 +288,8 @@ def fader_module(svg, pad):
     top = int(0.4 * FADER_TRAVEL) + HANDLE_INDEX_ROW
     bottom = int(0.6 * FADER_TRAVEL) + HANDLE_INDEX_ROW
     svg.add(px(tx + 13, ty + top, 1, bottom - top + 1, AMBER_DIM))
-    svg.add(label(vx + 4, y0 + 81, "VOL", 6.5, LEGEND, family=NARROW))
-    svg.add(label(tx + 4, y0 + 81, "TUNE", 6.5, LEGEND, family=NARROW))
+    svg.add(label(vx + 4, y0 + 81, "VOL", 7, LEGEND, family=NARROW))
+    svg.add(label(tx + 5, y0 + 81, "TUNE", 7, LEGEND, family=NARROW))
 
 
 def pad_cell(svg, pad):
@@ -356,6 +356,12 @@ def knob(svg, name, cx, cy, legend, ends=None):
     svg.add(label(ox, oy + 29, legend, 7.5, LEGEND, spacing=0.6))
 
 
+def divider(svg, x, y, w):
+    """An engraved line across a plate."""
+    svg.add(px(x, y, w, 1, PLATE_EDGE))
+    svg.add(px(x, y + 1, w, 1, PLATE_SHINE))
+
+
 def output_window(svg):
     dx, dy = DISPLAY
     svg.add(rect(dx - 3, dy - 2, 30, 25, BEVEL_LIGHT, rx=2.5))
@@ -420,11 +426,13 @@ def background_svg():
     plate(svg, 472, 8, 88, 170)
     svg.add(label(516, 18, "MASTER", 7.5, HEADING, spacing=1))
     knob(svg, "volume", *KNOBS["volume"], "VOLUME")
+    divider(svg, 482, 104, 68)
     knob(svg, "velocity", *KNOBS["velocity"], "VELOCITY")
     # selected pad section
     plate(svg, 472, 186, 88, 152)
     svg.add(label(516, 197, "SELECTED PAD", 7.5, HEADING, spacing=0.6))
     output_window(svg)
+    divider(svg, 482, 261, 68)
     knob(svg, "pan", *KNOBS["pan"], "PAN", ends=("L", "R"))
     # the logo switch covers its rect; the off state is drawn under it as well
     logo_art(svg, False, *LOGO)
@@ -490,7 +498,8 @@ def pad_light_svg():
 def pad_button_svg():
     """Released and pressed pad; only the top-left 35 x 35 of each state shows."""
     svg = Svg(36, 72)
-    svg.define(vgradient("padup", "#5f666f", "#474d55"))
+    svg.define(vgradient("padup", "#61686f", "#464c53"))
+    svg.define(radial("padsheen", "#6d747c", "#6d747c00", 0.5, 0.2))
     svg.define(vgradient("paddown", "#434950", "#393e44"))
     svg.define(radial("padglow", "#3fbfa8", "#1d5a50"))
     svg.add(px(0, 0, 36, 72, WELL))
@@ -499,6 +508,7 @@ def pad_button_svg():
     svg.add(rect(2, 2, 31, 31, "url(#padup)", rx=3.5))
     svg.add(rect(3, 2, 29, 1.2, "#7a828b", rx=0.6))
     svg.add(rect(5, 5, 25, 25, "#555c64", rx=2.5, extra=' opacity="0.35"'))
+    svg.add(rect(2, 2, 31, 31, "url(#padsheen)", rx=3.5, extra=' opacity="0.6"'))
     # pressed: pushed in and lit along its edge
     y = 36
     svg.add(rect(1, y + 1, 33, 33, "url(#padglow)", rx=4.5))
