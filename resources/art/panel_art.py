@@ -247,7 +247,7 @@ def recess(svg, x, y, w, h, rx=4):
     svg.add(rect(x + 1, y + 1, w - 2, h - 2, RECESS, rx=rx - 1))
 
 
-def fader_ticks(pad):
+def fader_ticks():
     """Rows of the handle index for values 1, 0.75, 0.5, 0.25 and 0."""
     return [int((1 - v) * FADER_TRAVEL) + HANDLE_INDEX_ROW for v in (1.0, 0.75, 0.5, 0.25, 0.0)]
 
@@ -273,7 +273,7 @@ def fader_module(svg, pad):
     tx, ty = tune_fader(pad)
     fader_channel(svg, vx, vy)
     fader_channel(svg, tx, ty)
-    rows = fader_ticks(pad)
+    rows = fader_ticks()
     for i, row in enumerate(rows):
         major = i in (0, 2, 4)
         # volume scale on the left of its channel
@@ -300,7 +300,7 @@ def pad_cell(svg, pad):
     svg.add(px(lx, ly, LIGHT_W, LIGHT_H, HOLE))
     # pad number beside the light
     bx, by = pad_button(pad)
-    svg.add(label(bx + 9, ly + 9, str(pad + 1), 8.5, LEGEND, anchor="end" if pad >= 9 else "end"))
+    svg.add(label(bx + 9, ly + 9, str(pad + 1), 8.5, LEGEND, anchor="end"))
     # pad well
     svg.add(rect(bx - 3, by - 2, PAD_SIZE + 6, PAD_SIZE + 6, BEVEL_LIGHT, rx=5))
     svg.add(rect(bx - 3, by - 3, PAD_SIZE + 6, PAD_SIZE + 6, RIM, rx=5))
