@@ -57,10 +57,11 @@ VoiceManager::~VoiceManager() {
     }
 }
 
-// Events are read in list order. A MIDI event carries up to three bytes; a
-// program change or channel pressure uses two, so its third byte (padding) is
-// not fed. An event that begins with a data byte continues the running status
-// and is timed by its own delta.
+// Events are read in list order; each MIDI event holds one message of up to
+// three bytes. Program change and channel pressure have one data byte, so
+// the padding byte after it is not fed (it would read as a second message).
+// An event that begins with a data byte continues the running status: it is
+// timed by its own delta and fed as long as that status's messages are.
 void VoiceManager::processEvents(EventList* events) noexcept {
     if (events == nullptr)
         return;
@@ -69,13 +70,16 @@ void VoiceManager::processEvents(EventList* events) noexcept {
         if (event == nullptr || event->type != kEventTypeMidi)
             continue;
         const int32_t first = event->midiData[0];
-        if (first < 0x80 && !awaitingSecond_)
+        const bool runningStatus = first < 0x80;
+        const int32_t kind = runningStatus ? runningStatus_ : first & 0xF0;
+        const int32_t dataBytes =
+            (kind == kStatusProgram || kind == kStatusChannelPressure) ? 1 : 2;
+        const int32_t length = runningStatus ? dataBytes : dataBytes + 1;
+        if (runningStatus && !awaitingSecond_)
             pendingDelta_ = event->deltaFrames;
         feedMidiByte(first, event->deltaFrames);
-        feedMidiByte(event->midiData[1], 0);
-        const int32_t kind = first & 0xF0;
-        if (kind != kStatusProgram && kind != kStatusChannelPressure)
-            feedMidiByte(event->midiData[2], 0);
+        for (int32_t b = 1; b < length; ++b)
+            feedMidiByte(event->midiData[b], 0);
     }
 }
 

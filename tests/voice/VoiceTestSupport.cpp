@@ -1,0 +1,3 @@
+#include "VoiceTestSupport.h"
+
+int32_t RecordingVoice::liveCount = 0;
