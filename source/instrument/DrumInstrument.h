@@ -145,6 +145,7 @@ class DrumInstrument : public ExtendedEffect {
   protected:
     // Notifies the editor that the pad labels changed (a kit was loaded).
     virtual void padLabelsChanged() {}
+    AudioGate& audioGate() noexcept { return audioGate_; }
 
   private:
     void releaseSamples();

@@ -6,34 +6,7 @@
 #include <vector>
 
 #include "host/ExtendedEffect.h"
-
-struct RecordedRequest {
-    PluginDescriptor* descriptor;
-    int32_t request, index, value;
-    void* ptr;
-    float opt;
-};
-
-// One recorder at a time; tests reset it in SetUp.
-struct RequestRecorder {
-    static std::vector<RecordedRequest>& requests() {
-        static std::vector<RecordedRequest> list;
-        return list;
-    }
-    static int32_t& answer() {
-        static int32_t value = 0;
-        return value;
-    }
-    static void reset(int32_t answerWith) {
-        requests().clear();
-        answer() = answerWith;
-    }
-    static int32_t TAMO_CALL callback(PluginDescriptor* d, int32_t request, int32_t index,
-                                      int32_t value, void* ptr, float opt) {
-        requests().push_back({d, request, index, value, ptr, opt});
-        return answer();
-    }
-};
+#include "support/RequestRecorder.h"
 
 // Only the operation every plug-in must provide.
 class MinimalEffect : public ExtendedEffect {

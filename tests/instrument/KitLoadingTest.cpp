@@ -1,0 +1,212 @@
+// Which map a kit loads and when: resume, the reload timer, renames, rates,
+// the fallback map, and what a load derives (pad cells, group limits).
+#include <cstring>
+
+#include "InstrumentFixture.h"
+
+namespace {
+
+class KitLoadingTest : public InstrumentFixture {
+  protected:
+    void SetUp() override {
+        InstrumentFixture::SetUp();
+        writeSample("a.wav", constant(64, 1000));
+        writeMap("GM Real Drumset.txt", {{1, 36, "Real", "a.wav", 1, 127, 36, 36}});
+        writeMap("GM Jazz Drumset.txt", {{1, 38, "Jazz", "a.wav", 1, 127, 38, 38}});
+        writeMap("Drums.smps", {{1, 40, "Fallback", "a.wav", 1, 127, 40, 40}});
+    }
+    static int loads() { return RequestRecorder::count(kHostDirectory); }
+    static void idle(DrumInstrument& instrument) {
+        instrument.dispatch(kOpIdle, 0, 0, nullptr, 0.0f);
+    }
+};
+
+TEST_F(KitLoadingTest, ResumeAsksTheHostThenLoads) {
+    auto instrument = makeInstrument();
+    EXPECT_EQ(loads(), 0);
+    EXPECT_TRUE(instrument->isReloadPending());
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    std::vector<int32_t> order;
+    for (const auto& r : RequestRecorder::requests())
+        order.push_back(r.request);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], kHostWantEvents);
+    EXPECT_EQ(RequestRecorder::requests()[0].value, 1);
+    EXPECT_EQ(order[1], kHostNeedIdle);
+    EXPECT_EQ(order[2], kHostDirectory);
+    EXPECT_STREQ(instrument->loadedMapName(), "GM Real Drumset.txt");
+    EXPECT_EQ(instrument->loadedZoneCount(), 1);
+    EXPECT_FALSE(instrument->eventGateClosed());
+    EXPECT_FALSE(instrument->isReloadPending());
+    EXPECT_EQ(instrument->labelRefreshes, 1);
+    // The same map again is not reloaded.
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    EXPECT_EQ(loads(), 1);
+}
+
+TEST_F(KitLoadingTest, ProgramChangeLoadsOneSecondAfterTheFirstIdle) {
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    instrument->dispatch(kOpSetProgram, 0, 5, nullptr, 0.0f);
+    EXPECT_TRUE(instrument->isReloadPending());
+    idle(*instrument); // arms the timer at t
+    advanceClock(999);
+    idle(*instrument);
+    EXPECT_STREQ(instrument->loadedMapName(), "GM Real Drumset.txt");
+    advanceClock(1);
+    idle(*instrument);
+    EXPECT_STREQ(instrument->loadedMapName(), "GM Jazz Drumset.txt");
+    EXPECT_EQ(loads(), 2);
+    EXPECT_FALSE(instrument->isReloadPending());
+}
+
+TEST_F(KitLoadingTest, NewProgramRestartsTheWait) {
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    instrument->dispatch(kOpSetProgram, 0, 1, nullptr, 0.0f);
+    idle(*instrument);
+    advanceClock(900);
+    instrument->dispatch(kOpSetProgram, 0, 5, nullptr, 0.0f);
+    idle(*instrument); // re-arms
+    advanceClock(900);
+    idle(*instrument);
+    EXPECT_EQ(loads(), 1);
+    advanceClock(100);
+    idle(*instrument);
+    EXPECT_STREQ(instrument->loadedMapName(), "GM Jazz Drumset.txt");
+    EXPECT_EQ(loads(), 2);
+}
+
+TEST_F(KitLoadingTest, TimerSurvivesTheTickCounterWrapping) {
+    clock_ = 0xFFFFFF00u;
+    platformSetTestClock(clock_);
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetProgram, 0, 5, nullptr, 0.0f);
+    idle(*instrument);
+    advanceClock(999); // past the wrap
+    idle(*instrument);
+    EXPECT_EQ(loads(), 0);
+    advanceClock(1);
+    idle(*instrument);
+    EXPECT_STREQ(instrument->loadedMapName(), "GM Jazz Drumset.txt");
+}
+
+TEST_F(KitLoadingTest, KitsSharingANameShareTheMap) {
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    for (int32_t program = 10; program < 20; ++program) {
+        instrument->dispatch(kOpSetProgram, 0, program, nullptr, 0.0f);
+        idle(*instrument);
+        advanceClock(1000);
+        idle(*instrument);
+    }
+    EXPECT_EQ(loads(), 1);
+    EXPECT_FALSE(instrument->isReloadPending());
+}
+
+TEST_F(KitLoadingTest, InitNamesAreNumberedAndFallBack) {
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetProgram, 0, 3, nullptr, 0.0f);
+    char name[] = "Init";
+    instrument->dispatch(kOpSetProgramName, 0, 0, name, 0.0f);
+    char text[80] = {};
+    instrument->dispatch(kOpGetProgramName, 0, 0, text, 0.0f);
+    EXPECT_STREQ(text, "Init 4");
+    EXPECT_EQ(instrument->dispatch(kOpProgramNameAt, 3, 0, text, 0.0f), 1);
+    EXPECT_STREQ(text, "Init");
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    // "Init 4.txt" does not exist: the fallback map is loaded and remembered.
+    EXPECT_EQ(loads(), 2);
+    EXPECT_STREQ(instrument->loadedMapName(), "Drums.smps");
+    EXPECT_EQ(instrument->padZone(0)->rootKey, 40);
+    // So the kit's own map is tried again the next time.
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    EXPECT_EQ(loads(), 4);
+}
+
+TEST_F(KitLoadingTest, RenameArmsAReloadOnlyWhenTheNameChanges) {
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    char same[] = "GM Real Drumset";
+    instrument->dispatch(kOpSetProgramName, 0, 0, same, 0.0f);
+    EXPECT_FALSE(instrument->isReloadPending());
+    char jazz[] = "GM Jazz Drumset";
+    instrument->dispatch(kOpSetProgramName, 0, 0, jazz, 0.0f);
+    EXPECT_TRUE(instrument->isReloadPending());
+    std::string longName(300, 'x');
+    instrument->dispatch(kOpSetProgramName, 0, 0, longName.data(), 0.0f);
+    char text[80] = {};
+    instrument->dispatch(kOpGetProgramName, 0, 0, text, 0.0f);
+    EXPECT_EQ(std::strlen(text), 63u);
+}
+
+TEST_F(KitLoadingTest, SampleRateChangesReloadTheSameMap) {
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    instrument->dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
+    EXPECT_FALSE(instrument->isReloadPending());
+    instrument->dispatch(kOpSetBlockAndRate, 0, 256, nullptr, 96000.0f);
+    EXPECT_FALSE(instrument->isReloadPending());
+    instrument->dispatch(kOpSetSampleRate, 0, 0, nullptr, 48000.0f);
+    EXPECT_TRUE(instrument->isReloadPending());
+    idle(*instrument);
+    advanceClock(1000);
+    idle(*instrument);
+    EXPECT_EQ(loads(), 2);
+    EXPECT_STREQ(instrument->loadedMapName(), "GM Real Drumset.txt");
+    // 64 frames at 44.1 kHz become about 69 at 48 kHz.
+    EXPECT_GT(instrument->padZone(0)->frameCount, 64);
+}
+
+TEST_F(KitLoadingTest, MapWithoutZonesFallsBack) {
+    folder_.write("GM Real Drumset.txt", "mox samples,x,Samples,y,");
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    EXPECT_STREQ(instrument->loadedMapName(), "Drums.smps");
+    EXPECT_EQ(instrument->loadedZoneCount(), 1);
+}
+
+TEST_F(KitLoadingTest, PadCellsAndGroupLimits) {
+    writeMap("GM Real Drumset.txt",
+             {
+                 {1, 36, "P1", "a.wav", 1, 127, 35, 36},
+                 {2, 38, "P2a", "a.wav", 64, 127, 38, 38, "1.0", "1.0", 5, 3},
+                 {2, 38, "P2b", "a.wav", 1, 63, 38, 38, "1.0", "1.0", 5, 1},
+                 {3, 40, "P3", "a.wav", 1, 127, 40, 40, "1.0", "1.0", 40, 2},
+                 {19, 50, "P19", "a.wav", 1, 127, 50, 50},
+             });
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    EXPECT_EQ(instrument->loadedZoneCount(), 5);
+    EXPECT_EQ(instrument->padFirstCell[0], 35 * 128 + 1);
+    EXPECT_EQ(instrument->padFirstCell[1], 38 * 128 + 1); // the low-velocity zone
+    EXPECT_EQ(instrument->padFirstCell[2], 40 * 128 + 1);
+    for (int pad = 3; pad < kPadCount; ++pad)
+        EXPECT_EQ(instrument->padFirstCell[pad], -1) << pad;
+    // Group 5: the zone in the highest cell (velocity 64..127, limit 3) decides.
+    EXPECT_EQ(instrument->voiceGroups[5]->limit(), 3);
+    EXPECT_EQ(instrument->voiceGroups[0]->limit(), 32);
+    const SampleZone* ungrouped = instrument->zoneTable[40 * 128 + 10];
+    EXPECT_EQ(ungrouped->group, 0);
+    EXPECT_EQ(ungrouped->groupLimit, 0);
+    EXPECT_EQ(instrument->padZone(18), nullptr);
+    EXPECT_EQ(instrument->padZone(3), nullptr);
+    EXPECT_EQ(instrument->padZone(-1), nullptr);
+}
+
+TEST_F(KitLoadingTest, RenderWhileLoadingGivesSilence) {
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    send(*instrument, {{0x90, 36, 127, 0}});
+    instrument->audioGate().raise();
+    Buses out = render(*instrument, 32);
+    for (int bus = 0; bus < kOutputCount; ++bus)
+        for (float value : out[bus])
+            ASSERT_EQ(value, 0.0f) << bus;
+    out = render(*instrument, 32, false);
+    EXPECT_EQ(out[0][0], 0.0f);
+    instrument->audioGate().lower();
+    EXPECT_NE(render(*instrument, 32)[0][0], 0.0f);
+}
+
+} // namespace
