@@ -1,0 +1,552 @@
+#include "DrumSynth.h"
+
+#include "Random.h"
+#include "Svf.h"
+#include "SynthMath.h"
+
+#include <vector>
+
+namespace kitgen {
+
+namespace {
+
+std::size_t framesFor(double seconds, int rate) {
+    return static_cast<std::size_t>(seconds * rate);
+}
+
+// Sine partial by complex rotation: cheaper than a sine per sample for the
+// dozens of partials of a cymbal.
+class Partial {
+  public:
+    Partial(double hz, double startTurns, int rate) {
+        const double w = hz / rate;
+        cw = cosTurns(w);
+        sw = sinTurns(w);
+        c = cosTurns(startTurns);
+        s = sinTurns(startTurns);
+    }
+    double next() {
+        const double nc = c * cw - s * sw;
+        const double ns = s * cw + c * sw;
+        c = nc;
+        s = ns;
+        return s;
+    }
+
+  private:
+    double cw, sw, c, s;
+};
+
+double polyBlep(double t, double dt) {
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+// Six squares at inharmonic ratios: the metal source of hats and machine cymbals.
+constexpr double kMetalHz[6] = {263.0, 400.0, 421.0, 474.0, 587.0, 845.0};
+
+} // namespace
+
+double SquareOsc::next(double increment) {
+    double v = phase < 0.5 ? 1.0 : -1.0;
+    v += polyBlep(phase, increment);
+    double shifted = phase + 0.5;
+    if (shifted >= 1.0) {
+        shifted -= 1.0;
+    }
+    v -= polyBlep(shifted, increment);
+    phase += increment;
+    if (phase >= 1.0) {
+        phase -= 1.0;
+    }
+    return v;
+}
+
+Sound kick(const KickParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    Svf clickFilter;
+    clickFilter.setup(p.clickHz, 0.8, rate);
+    Svf thumpFilter;
+    thumpFilter.setup(220.0, 0.7, rate);
+    Svf toneFilter;
+    toneFilter.setup(p.tone, 0.707, rate);
+
+    const double sweepK = expOf(-1.0 / (p.sweep * rate));
+    const double ampK = decayFactor(p.decay, rate);
+    const double clickK = decayFactor(0.012, rate);
+    const double thumpK = decayFactor(0.09, rate);
+    const std::size_t attack = framesFor(0.0004, rate) + 1;
+    const std::size_t hold = framesFor(p.hold, rate);
+
+    double sweepEnv = 1.0;
+    double amp = 1.0;
+    double clickEnv = 1.0;
+    double thumpEnv = 1.0;
+    double phase = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double hz = p.endHz + (p.startHz - p.endHz) * sweepEnv;
+        sweepEnv *= sweepK;
+        phase += hz / rate;
+        double a = amp;
+        if (i < attack) {
+            a *= static_cast<double>(i) / attack;
+        }
+        if (i >= hold) {
+            amp *= ampK;
+        }
+        double x = sinTurns(phase) * a;
+        x += clickFilter.band(rnd.bipolar()) * clickEnv * p.click * 3.0;
+        x += thumpFilter.low(rnd.bipolar()) * thumpEnv * p.thump * 4.0;
+        clickEnv *= clickK;
+        thumpEnv *= thumpK;
+        s.left[i] = toneFilter.low(saturate(x, p.drive));
+    }
+    return s;
+}
+
+Sound snare(const SnareParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    Svf wiresHigh;
+    wiresHigh.setup(p.noiseLowHz, 0.6, rate);
+    Svf wiresLow;
+    wiresLow.setup(p.noiseHighHz, 0.6, rate);
+    Svf wiresPeak;
+    wiresPeak.setup(p.noiseLowHz * 2.6, 1.2, rate);
+    Svf crackFilter;
+    crackFilter.setup(3200.0, 1.0, rate);
+
+    const double bendK = expOf(-1.0 / (0.004 * rate));
+    const double toneK = decayFactor(p.toneDecay, rate);
+    const double tone2K = decayFactor(p.toneDecay * 0.6, rate);
+    const double noiseFastK = decayFactor(p.noiseDecay * 0.3, rate);
+    const double noiseK = decayFactor(p.noiseDecay, rate);
+    const double crackK = decayFactor(0.01, rate);
+    const std::size_t attack = framesFor(0.0006, rate) + 1;
+
+    double bendEnv = 1.0;
+    double toneEnv = 1.0;
+    double tone2Env = 1.0;
+    double fastEnv = 1.0;
+    double slowEnv = 1.0;
+    double crackEnv = 1.0;
+    double ph1 = 0.0;
+    double ph2 = 0.13;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double bend = 1.0 + p.bend * bendEnv;
+        bendEnv *= bendK;
+        ph1 += p.toneHz * bend / rate;
+        ph2 += p.tone2Hz * bend / rate;
+        const double body = sinTurns(ph1) * toneEnv + sinTurns(ph2) * tone2Env * 0.55;
+        toneEnv *= toneK;
+        tone2Env *= tone2K;
+
+        const double w = rnd.bipolar();
+        double wires = wiresLow.low(wiresHigh.high(w));
+        wires += wiresPeak.band(w) * 0.5;
+        const double noiseEnv = fastEnv * 0.55 + slowEnv * 0.45;
+        fastEnv *= noiseFastK;
+        slowEnv *= noiseK;
+
+        const double crack = crackFilter.band(w) * crackEnv;
+        crackEnv *= crackK;
+
+        double x =
+            body * p.toneLevel + wires * noiseEnv * p.noiseLevel * 1.6 + crack * p.crack * 2.5;
+        if (i < attack) {
+            x *= static_cast<double>(i) / attack;
+        }
+        s.left[i] = saturate(x, p.drive);
+    }
+    return s;
+}
+
+Sound tom(const TomParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    Svf attackFilter;
+    attackFilter.setup(p.hz * 12.0, 0.9, rate);
+    Svf skinFilter;
+    skinFilter.setup(p.hz * 2.0, 3.0, rate);
+
+    const double bendK = expOf(-1.0 / (p.bendTime * rate));
+    const double ampK = decayFactor(p.decay, rate);
+    const double overK = decayFactor(p.decay * 0.45, rate);
+    const double attackK = decayFactor(0.02, rate);
+    const std::size_t rise = framesFor(0.0008, rate) + 1;
+
+    double bendEnv = 1.0;
+    double amp = 1.0;
+    double over = 1.0;
+    double att = 1.0;
+    double ph1 = 0.0;
+    double ph2 = 0.31;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double bend = 1.0 + p.bend * bendEnv;
+        bendEnv *= bendK;
+        ph1 += p.hz * bend / rate;
+        ph2 += p.hz * 1.59 * bend / rate;
+        const double w = rnd.bipolar();
+        double x = sinTurns(ph1) * amp + sinTurns(ph2) * over * p.overtone;
+        x += attackFilter.band(w) * att * p.attack * 3.0;
+        x += skinFilter.band(w) * amp * p.skin * 6.0;
+        amp *= ampK;
+        over *= overK;
+        att *= attackK;
+        if (i < rise) {
+            x *= static_cast<double>(i) / rise;
+        }
+        s.left[i] = saturate(x, p.drive);
+    }
+    return s;
+}
+
+Sound hat(const HatParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    std::vector<SquareOsc> osc;
+    for (int i = 0; i < 6; ++i) {
+        osc.emplace_back(rnd.uniform());
+    }
+    Svf band;
+    band.setup(p.bandHz, 1.1, rate);
+    Svf high1;
+    high1.setup(p.highPassHz, 0.7, rate);
+    Svf high2;
+    high2.setup(p.highPassHz, 0.7, rate);
+    Svf chickFilter;
+    chickFilter.setup(1100.0, 2.0, rate);
+
+    const double ampK = decayFactor(p.decay, rate);
+    const double chickK = decayFactor(0.03, rate);
+    const std::size_t rise = framesFor(p.attack, rate) + 1;
+    double amp = 1.0;
+    double chickEnv = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double metal = 0.0;
+        for (int k = 0; k < 6; ++k) {
+            metal += osc[static_cast<std::size_t>(k)].next(kMetalHz[k] * p.pitch / rate);
+        }
+        const double w = rnd.bipolar();
+        const double src = metal * (1.0 - p.noise) / 3.0 + w * p.noise;
+        double x = high2.high(high1.high(band.band(src) * 2.0 + src * 0.25));
+        x *= amp;
+        x += chickFilter.band(w) * chickEnv * p.chick;
+        amp *= ampK;
+        chickEnv *= chickK;
+        if (i < rise) {
+            x *= static_cast<double>(i) / rise;
+        }
+        s.left[i] = x;
+    }
+    return s;
+}
+
+Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    const int channels = p.stereo ? 2 : 1;
+    Sound s(rate, n, p.stereo);
+    Random shape(seed);
+
+    // Partial frequencies, levels and decays are shared by both sides; phases
+    // and noise differ so the sides decorrelate like two overhead microphones.
+    struct Mode {
+        double hz;
+        double level;
+        double decayK;
+    };
+    std::vector<Mode> modes;
+    const double logSpan = lnOf(p.highHz / p.lowHz);
+    for (int i = 0; i < p.partials; ++i) {
+        const double u = shape.uniform();
+        // log-uniform between lowHz and highHz
+        const double f = p.lowHz * expOf(u * logSpan);
+        const double level = (0.4 + 0.6 * shape.uniform()) * (1.0 - 0.5 * u);
+        const double t60 = p.decay * (0.35 + 0.75 * shape.uniform());
+        modes.push_back(Mode{f, level, decayFactor(t60, rate)});
+    }
+    const double bellRatios[4] = {1.0, 2.32, 3.01, 4.17};
+
+    for (int c = 0; c < channels; ++c) {
+        Random rnd(seed * 7u + 101u + static_cast<uint32_t>(c) * 977u);
+        std::vector<Partial> osc;
+        std::vector<double> env;
+        for (const Mode& m : modes) {
+            const double detune = 1.0 + (c == 0 ? -0.0015 : 0.0015) * rnd.uniform();
+            osc.emplace_back(m.hz * detune, rnd.uniform(), rate);
+            env.push_back(m.level);
+        }
+        std::vector<Partial> bellOsc;
+        for (double r : bellRatios) {
+            bellOsc.emplace_back(p.bellHz * r, rnd.uniform(), rate);
+        }
+        Svf high1;
+        high1.setup(p.highPassHz, 0.7, rate);
+        Svf high2;
+        high2.setup(p.highPassHz, 0.7, rate);
+        Svf tone;
+        Svf pingFilter;
+        pingFilter.setup(5200.0, 1.5, rate);
+        SquareOsc ringA(rnd.uniform());
+        SquareOsc ringB(rnd.uniform());
+
+        const double noiseK = decayFactor(p.decay, rate);
+        const double fastK = decayFactor(p.decay * 0.12, rate);
+        const double pingK = decayFactor(0.05, rate);
+        const double bellK = decayFactor(p.decay * 0.8, rate);
+        const double toneK = expOf(-1.0 / (p.decay * 0.25 * rate));
+        const std::size_t rise = framesFor(p.attack, rate) + 1;
+        double noiseEnv = 1.0;
+        double fastEnv = 1.0;
+        double pingEnv = 1.0;
+        double bellEnv = 1.0;
+        double toneEnv = 1.0;
+        std::vector<double>& out = c == 0 ? s.left : s.right;
+        for (std::size_t i = 0; i < n; ++i) {
+            double partials = 0.0;
+            for (std::size_t k = 0; k < osc.size(); ++k) {
+                partials += osc[k].next() * env[k];
+                env[k] *= modes[k].decayK;
+            }
+            partials *= 4.0 / static_cast<double>(p.partials > 0 ? p.partials : 1);
+            const double w = rnd.bipolar();
+            double x =
+                partials * p.partialLevel + w * p.noiseLevel * (noiseEnv * 0.6 + fastEnv * 0.8);
+            if (p.trash > 0.0) {
+                const double ring = ringA.next(331.0 / rate) * ringB.next(1187.0 / rate);
+                x += x * ring * p.trash;
+            }
+            if ((i & 31u) == 0) {
+                tone.setup(p.darkHz + (p.brightHz - p.darkHz) * toneEnv, 0.6, rate);
+            }
+            x = tone.low(high2.high(high1.high(x)));
+            x += pingFilter.band(w) * pingEnv * p.ping * 2.0;
+            double b = 0.0;
+            for (std::size_t k = 0; k < bellOsc.size(); ++k) {
+                b += bellOsc[k].next() / static_cast<double>(k + 1);
+            }
+            x += b * bellEnv * p.bell * 0.5;
+            noiseEnv *= noiseK;
+            fastEnv *= fastK;
+            pingEnv *= pingK;
+            bellEnv *= bellK;
+            toneEnv *= toneK;
+            if (i < rise) {
+                x *= static_cast<double>(i) / rise;
+            }
+            out[i] = x;
+        }
+    }
+    return s;
+}
+
+Sound clap(const ClapParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    Svf band;
+    band.setup(p.bandHz, p.q, rate);
+    Svf high;
+    high.setup(p.highPassHz, 0.7, rate);
+    const double burstK = decayFactor(0.035, rate);
+    const double tailK = decayFactor(p.tail, rate);
+    const std::size_t spacing = framesFor(p.spacing, rate);
+    const std::size_t tailStart = spacing * static_cast<std::size_t>(p.bursts - 1);
+    double burst = 0.0;
+    double tail = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (spacing > 0 && i % spacing == 0 && i <= tailStart) {
+            burst = 1.0;
+        }
+        double env = burst;
+        if (i >= tailStart) {
+            env = env * 0.6 + tail * 0.5;
+            tail *= tailK;
+        }
+        burst *= burstK;
+        const double w = rnd.bipolar();
+        s.left[i] = high.high(band.band(w)) * env;
+    }
+    return s;
+}
+
+Sound sideStick(const StickParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    Svf click;
+    click.setup(p.clickHz, 2.5, rate);
+    Svf wood;
+    wood.setup(p.woodHz, 6.0, rate);
+    const double ampK = decayFactor(p.decay, rate);
+    const double ringK = decayFactor(p.decay * 2.2, rate);
+    const double noiseK = decayFactor(0.012, rate);
+    double amp = 1.0;
+    double ring = 1.0;
+    double noiseEnv = 1.0;
+    double ph = 0.0;
+    double ph2 = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ph += p.woodHz / rate;
+        ph2 += p.clickHz * 0.93 / rate;
+        const double w = rnd.bipolar();
+        double x = sinTurns(ph) * amp * 0.6 + sinTurns(ph2) * ring * p.ring;
+        x += click.band(w) * noiseEnv * p.noise * 4.0;
+        x += wood.band(w) * amp * 1.5;
+        amp *= ampK;
+        ring *= ringK;
+        noiseEnv *= noiseK;
+        s.left[i] = x;
+    }
+    return s;
+}
+
+Sound bell(const BellParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    Svf band;
+    band.setup(p.bandHz, 1.4, rate);
+    SquareOsc a(0.0);
+    SquareOsc b(0.37);
+    const double fastK = decayFactor(p.decay * 0.15, rate);
+    const double slowK = decayFactor(p.decay, rate);
+    const double ratios[5] = {1.0, 1.5, 2.44, 3.17, 4.26};
+    std::vector<Partial> modes;
+    std::vector<double> levels;
+    std::vector<double> decays;
+    for (int i = 0; i < 5; ++i) {
+        modes.emplace_back(p.hz * ratios[i], rnd.uniform(), rate);
+        levels.push_back(1.0 / (1.0 + i * 0.7));
+        decays.push_back(decayFactor(p.decay / (1.0 + i * 0.5), rate));
+    }
+    double fast = 1.0;
+    double slow = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double x = 0.0;
+        if (p.square) {
+            x = a.next(p.hz / rate) + b.next(p.hz * 1.48 / rate);
+            x = band.band(x) * (fast * 0.7 + slow * 0.3);
+        } else {
+            for (std::size_t k = 0; k < modes.size(); ++k) {
+                x += modes[k].next() * levels[k];
+                levels[k] *= decays[k];
+            }
+            x += band.band(rnd.bipolar()) * fast * 0.3;
+        }
+        fast *= fastK;
+        slow *= slowK;
+        s.left[i] = x;
+    }
+    return s;
+}
+
+Sound tambourine(const TambourineParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    Svf band;
+    band.setup(p.bandHz, 1.6, rate);
+    Svf high;
+    high.setup(4500.0, 0.7, rate);
+    std::vector<Partial> jingle;
+    const double jingleHz[5] = {5120.0, 6330.0, 7410.0, 8860.0, 10240.0};
+    for (double hz : jingleHz) {
+        jingle.emplace_back(hz, rnd.uniform(), rate);
+    }
+    // Jingle impulses: dense at the strike, thinning out.
+    std::vector<std::size_t> hits;
+    const int count = static_cast<int>(p.jingles);
+    for (int i = 0; i < count; ++i) {
+        const double u = rnd.uniform();
+        hits.push_back(framesFor(u * u * p.spread, rate));
+    }
+    const double hitK = decayFactor(0.02, rate);
+    const double ampK = decayFactor(p.decay, rate);
+    double hitEnv = 0.0;
+    double amp = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t h : hits) {
+            if (h == i) {
+                hitEnv += 0.5;
+            }
+        }
+        if (i == 0) {
+            hitEnv += 1.0;
+        }
+        const double w = rnd.bipolar();
+        double metal = 0.0;
+        for (Partial& j : jingle) {
+            metal += j.next();
+        }
+        double x = band.band(w) * 2.0 + metal * 0.15 * w;
+        x = high.high(x) * (hitEnv * 0.7 + 0.3) * amp;
+        hitEnv *= hitK;
+        amp *= ampK;
+        s.left[i] = x;
+    }
+    return s;
+}
+
+Sound brush(const BrushParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    Svf high;
+    high.setup(p.lowHz, 0.6, rate);
+    Svf low;
+    low.setup(p.highHz, 0.6, rate);
+    Svf sweepBand;
+    const double ampK = decayFactor(p.decay, rate);
+    const double bodyK = decayFactor(0.12, rate);
+    const std::size_t rise = framesFor(p.swish, rate) + 1;
+    double amp = 1.0;
+    double body = 1.0;
+    double ph = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double w = rnd.bipolar();
+        double x = 0.0;
+        const double t = static_cast<double>(i) / rate;
+        if (p.sweepDuration > 0.0) {
+            // A circular stir: a smooth swell whose colour follows the circle.
+            const double u = t / p.sweepDuration;
+            double env = 0.0;
+            if (u < 1.0) {
+                env = sinTurns(u * 0.5);
+                env *= env;
+            }
+            const double centre = 2600.0 + 1600.0 * sinTurns(u * 1.5);
+            if ((i & 15u) == 0) {
+                sweepBand.setup(centre, 0.8, rate);
+            }
+            x = sweepBand.band(w) * env * (0.8 + 0.2 * sinTurns(t * 11.0));
+        } else {
+            double env = amp;
+            if (i < rise) {
+                const double r = static_cast<double>(i) / rise;
+                env *= r * r;
+            } else {
+                amp *= ampK;
+            }
+            ph += p.bodyHz / rate;
+            x = low.low(high.high(w)) * env + sinTurns(ph) * body * p.body;
+            body *= bodyK;
+        }
+        s.left[i] = x;
+    }
+    return s;
+}
+
+} // namespace kitgen

@@ -1,0 +1,189 @@
+#include "Sound.h"
+
+#include "Svf.h"
+#include "SynthMath.h"
+
+namespace kitgen {
+
+void mixInto(Sound& dst, const Sound& src, double gain, std::size_t offset) {
+    const std::size_t need = offset + src.frames();
+    if (dst.left.size() < need) {
+        dst.left.resize(need, 0.0);
+        if (dst.stereo()) {
+            dst.right.resize(need, 0.0);
+        }
+    }
+    for (std::size_t i = 0; i < src.frames(); ++i) {
+        dst.left[offset + i] += src.left[i] * gain;
+        if (dst.stereo()) {
+            const double r = src.stereo() ? src.right[i] : src.left[i];
+            dst.right[offset + i] += r * gain;
+        }
+    }
+}
+
+Sound toStereo(const Sound& mono) {
+    Sound s = mono;
+    if (!s.stereo()) {
+        s.right = s.left;
+    }
+    return s;
+}
+
+Sound panned(const Sound& mono, double pan) {
+    Sound s = toStereo(mono);
+    const double l = pan > 0.0 ? 1.0 - pan : 1.0;
+    const double r = pan < 0.0 ? 1.0 + pan : 1.0;
+    for (std::size_t i = 0; i < s.frames(); ++i) {
+        s.left[i] *= l;
+        s.right[i] *= r;
+    }
+    return s;
+}
+
+void applyGain(Sound& s, double gain) {
+    for (double& x : s.left) {
+        x *= gain;
+    }
+    for (double& x : s.right) {
+        x *= gain;
+    }
+}
+
+double peakOf(const Sound& s) {
+    double peak = 0.0;
+    for (double x : s.left) {
+        peak = x > peak ? x : (-x > peak ? -x : peak);
+    }
+    for (double x : s.right) {
+        peak = x > peak ? x : (-x > peak ? -x : peak);
+    }
+    return peak;
+}
+
+void levelAndTrim(Sound& s, double peakDb, double floorDb) {
+    const double peak = peakOf(s);
+    if (peak <= 0.0) {
+        return;
+    }
+    applyGain(s, dbToGain(peakDb) / peak);
+
+    // Keep the tail until it stays below the floor for good.
+    const double floor = dbToGain(peakDb + floorDb);
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < s.frames(); ++i) {
+        const double l = s.left[i] < 0 ? -s.left[i] : s.left[i];
+        const double r = s.stereo() ? (s.right[i] < 0 ? -s.right[i] : s.right[i]) : 0.0;
+        if (l > floor || r > floor) {
+            last = i;
+        }
+    }
+    std::size_t fade = static_cast<std::size_t>(s.rate / 200); // 5 ms
+    std::size_t length = last + fade;
+    if (length > s.frames()) {
+        length = s.frames();
+    }
+    s.left.resize(length);
+    if (s.stereo()) {
+        s.right.resize(length);
+    }
+    if (fade > length) {
+        fade = length;
+    }
+    for (std::size_t i = 0; i < fade; ++i) {
+        const double g = static_cast<double>(i) / static_cast<double>(fade);
+        s.left[length - 1 - i] *= g;
+        if (s.stereo()) {
+            s.right[length - 1 - i] *= g;
+        }
+    }
+}
+
+void limitLength(Sound& s, double maxSec, double fadeSec) {
+    const std::size_t n = static_cast<std::size_t>(maxSec * s.rate);
+    if (s.frames() <= n) {
+        return;
+    }
+    s.left.resize(n);
+    if (s.stereo()) {
+        s.right.resize(n);
+    }
+    const std::size_t fade = static_cast<std::size_t>(fadeSec * s.rate);
+    for (std::size_t i = 0; i < fade && i < n; ++i) {
+        const double g = static_cast<double>(i) / static_cast<double>(fade);
+        s.left[n - 1 - i] *= g * g;
+        if (s.stereo()) {
+            s.right[n - 1 - i] *= g * g;
+        }
+    }
+}
+
+void drive(Sound& s, double amount) {
+    for (double& x : s.left) {
+        x = saturate(x, amount);
+    }
+    for (double& x : s.right) {
+        x = saturate(x, amount);
+    }
+}
+
+namespace {
+void filterChannel(std::vector<double>& ch, double hz, double q, int rate, bool high) {
+    Svf f;
+    f.setup(hz, q, rate);
+    for (double& x : ch) {
+        const Svf::Output o = f.process(x);
+        x = high ? o.high : o.low;
+    }
+}
+} // namespace
+
+void lowpass(Sound& s, double cutoffHz, double q) {
+    filterChannel(s.left, cutoffHz, q, s.rate, false);
+    if (s.stereo()) {
+        filterChannel(s.right, cutoffHz, q, s.rate, false);
+    }
+}
+
+void highpass(Sound& s, double cutoffHz, double q) {
+    filterChannel(s.left, cutoffHz, q, s.rate, true);
+    if (s.stereo()) {
+        filterChannel(s.right, cutoffHz, q, s.rate, true);
+    }
+}
+
+void gate(Sound& s, double holdSec, double releaseSec) {
+    const std::size_t hold = static_cast<std::size_t>(holdSec * s.rate);
+    const std::size_t release = static_cast<std::size_t>(releaseSec * s.rate) + 1;
+    std::size_t end = hold + release;
+    if (end > s.frames()) {
+        end = s.frames();
+    }
+    for (std::size_t i = hold; i < s.frames(); ++i) {
+        double g = 0.0;
+        if (i < end) {
+            const double t = static_cast<double>(i - hold) / static_cast<double>(release);
+            g = (1.0 - t) * (1.0 - t);
+        }
+        s.left[i] *= g;
+        if (s.stereo()) {
+            s.right[i] *= g;
+        }
+    }
+    s.left.resize(end);
+    if (s.stereo()) {
+        s.right.resize(end);
+    }
+}
+
+void padTo(Sound& s, double seconds) {
+    const std::size_t n = static_cast<std::size_t>(seconds * s.rate);
+    if (n > s.frames()) {
+        s.left.resize(n, 0.0);
+        if (s.stereo()) {
+            s.right.resize(n, 0.0);
+        }
+    }
+}
+
+} // namespace kitgen

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace kitgen {
+
+// A rendered sound in double precision: one channel, or two when right is
+// not empty.
+struct Sound {
+    int rate = 44100;
+    std::vector<double> left;
+    std::vector<double> right;
+
+    Sound() = default;
+    Sound(int sampleRate, std::size_t frames, bool twoChannels)
+        : rate(sampleRate), left(frames, 0.0), right(twoChannels ? frames : 0, 0.0) {}
+
+    bool stereo() const { return !right.empty(); }
+    std::size_t frames() const { return left.size(); }
+};
+
+// Mixes src into dst (starting at frame offset) with a gain; mono sources go to
+// both sides of a stereo target. dst grows when needed.
+void mixInto(Sound& dst, const Sound& src, double gain, std::size_t offset = 0);
+
+// Copies a mono sound into both channels.
+Sound toStereo(const Sound& mono);
+
+// Stereo sound from a mono one with the two sides panned (-1 left .. 1 right).
+Sound panned(const Sound& mono, double pan);
+
+void applyGain(Sound& s, double gain);
+
+double peakOf(const Sound& s);
+
+// Scales the sound so that its peak sits at peakDb dBFS, cuts the tail once
+// it has stayed below floorDb under that peak, and fades the last few
+// milliseconds so the cut cannot click.
+void levelAndTrim(Sound& s, double peakDb, double floorDb = -70.0);
+
+// Cuts the sound to at most maxSec, fading over the last fadeSec when it had
+// to be cut.
+void limitLength(Sound& s, double maxSec, double fadeSec);
+
+// tanh saturation of every sample.
+void drive(Sound& s, double amount);
+
+// Low-pass of every channel (two poles).
+void lowpass(Sound& s, double cutoffHz, double q = 0.707);
+void highpass(Sound& s, double cutoffHz, double q = 0.707);
+
+// Gate: full level for holdSec, then a release ramp of releaseSec to silence.
+void gate(Sound& s, double holdSec, double releaseSec);
+
+// Lengthens a sound with silence (for reverb tails).
+void padTo(Sound& s, double seconds);
+
+} // namespace kitgen

@@ -1,0 +1,45 @@
+// kitgen OUTDIR: synthesizes the bundled kits into OUTDIR: the sample maps
+// beside the module and the sample folders below OUTDIR/Kits.
+
+#include "Kits.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kitgen OUTDIR\n");
+        return 2;
+    }
+    const std::filesystem::path root(argv[1]);
+    bool written = true;
+    std::size_t files = 0;
+    std::size_t bytes = 0;
+    auto sink = [&](const std::string& path, const std::vector<uint8_t>& data) {
+        const std::filesystem::path target = root / std::filesystem::path(path);
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data.data()),
+                  static_cast<std::streamsize>(data.size()));
+        if (!out) {
+            std::fprintf(stderr, "kitgen: cannot write %s\n", target.string().c_str());
+            written = false;
+        }
+        ++files;
+        bytes += data.size();
+    };
+    std::vector<std::string> errors;
+    const bool ok = kitgen::generateAllKits(sink, errors);
+    for (const std::string& e : errors) {
+        std::fprintf(stderr, "kitgen: %s\n", e.c_str());
+    }
+    if (!ok || !written) {
+        return 1;
+    }
+    std::printf("kitgen: %zu files, %zu bytes\n", files, bytes);
+    return 0;
+}
