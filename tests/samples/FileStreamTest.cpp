@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Common/FileStream.h"
+#include "samples/SampleFiles.h"
+
+namespace {
+
+const Bytes kBytes = {0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc};
+
+// The same checks over a file and over memory: both sources must agree.
+void checkStream(FileStream& stream) {
+    ASSERT_TRUE(stream.open(FileStream::kModeRead));
+    EXPECT_TRUE(stream.isOpen());
+    EXPECT_EQ(stream.size(), 6);
+
+    int32_t word = 0;
+    int16_t half = 0;
+    ASSERT_TRUE(stream.readInt32(word));
+    EXPECT_EQ(word, 0x78563412);
+    ASSERT_TRUE(stream.readInt16(half));
+    EXPECT_EQ(half, static_cast<int16_t>(0xbc9a));
+    EXPECT_FALSE(stream.readInt16(half)); // at the end
+
+    stream.rewind();
+    stream.setBigEndian(true);
+    ASSERT_TRUE(stream.readInt32(word));
+    EXPECT_EQ(word, 0x12345678);
+    EXPECT_FALSE(stream.readInt32(word)); // only 2 bytes left
+    EXPECT_EQ(stream.seek(0, 1), 6);      // ... which the failed read consumed
+
+    EXPECT_EQ(stream.seek(-2, 2), 4);
+    ASSERT_TRUE(stream.readInt16(half));
+    EXPECT_EQ(half, static_cast<int16_t>(0x9abc));
+    EXPECT_EQ(stream.seek(-3, 1), 3);
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(stream.read(buffer, 8), 3);
+    EXPECT_EQ(buffer[0], 0x78);
+    EXPECT_EQ(stream.read(buffer, 8), 0);
+    EXPECT_EQ(stream.seek(-1, 0), -1);
+    EXPECT_EQ(stream.seek(100, 0), 100); // past the end is allowed, reads give 0
+    EXPECT_EQ(stream.read(buffer, 1), 0);
+    stream.rewind();
+    EXPECT_TRUE(stream.readExact(buffer, 6));
+    stream.rewind();
+    EXPECT_FALSE(stream.readExact(buffer, 7));
+
+    stream.close();
+    EXPECT_FALSE(stream.isOpen());
+    EXPECT_FALSE(stream.readInt32(word));
+    EXPECT_EQ(stream.size(), -1);
+    EXPECT_EQ(stream.seek(0, 0), -1);
+}
+
+TEST(FileStreamTest, FileAndMemoryReadAlike) {
+    TempFolder folder;
+    const std::string path = folder.write("bytes.bin", kBytes);
+    {
+        SCOPED_TRACE("file");
+        FileStream file(path.c_str());
+        checkStream(file);
+    }
+    {
+        SCOPED_TRACE("memory");
+        FileStream memory(kBytes.data(), kBytes.size());
+        checkStream(memory);
+    }
+}
+
+TEST(FileStreamTest, OpenFailures) {
+    TempFolder folder;
+    folder.write("sub/file.bin", kBytes);
+    const std::string exact = folder.modulePath() + "\\sub\\file.bin";
+    std::string longPath = folder.modulePath() + "\\";
+    longPath.append(kPathSize - 1 - longPath.size(), 'x');
+
+    struct Case {
+        const char* what;
+        std::string path;
+        int32_t mode;
+        bool opens;
+    } cases[] = {
+        {"existing file", exact, FileStream::kModeRead, true},
+        {"without the read bit", exact, 2, false},
+        {"missing file", folder.modulePath() + "\\none.bin", FileStream::kModeRead, false},
+        {"a folder", folder.modulePath() + "\\sub", FileStream::kModeRead, false},
+        {"empty path", "", FileStream::kModeRead, false},
+        {"longest path, missing", longPath, FileStream::kModeRead, false},
+        {"one past the longest", longPath + "x", FileStream::kModeRead, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileStream stream(c.path.c_str());
+        EXPECT_EQ(stream.open(c.mode), c.opens);
+        EXPECT_EQ(stream.isOpen(), c.opens);
+    }
+    FileStream none(nullptr);
+    EXPECT_FALSE(none.open(FileStream::kModeRead));
+    EXPECT_STREQ(none.path(), "");
+}
+
+} // namespace

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "samples/SampleFiles.h"
+#include "samples/SampleMap.h"
+
+namespace {
+
+// One zone record, field by field, as a map writes it.
+struct Record {
+    std::string pad = "1", start = "0", length = "0", root = "36", name = "Kick", file = "kick.wav",
+                velocityLow = "1", velocityHigh = "127", keyLow = "35", keyHigh = "36",
+                gainLeft = "1.0", gainRight = "1.0", group = "0", limit = "0";
+    std::string text() const {
+        std::string out;
+        for (const std::string* field :
+             {&pad, &start, &length, &root, &name, &file, &velocityLow, &velocityHigh, &keyLow,
+              &keyHigh, &gainLeft, &gainRight, &group, &limit})
+            out += *field + ",";
+        return out + "\r\n";
+    }
+};
+
+std::string mapText(const std::vector<Record>& records, const std::string& folder = "Samples") {
+    std::string text = "mox samples,\r\nTest kit,\r\n" + folder + ",\r\nfree text,\r\n";
+    for (const Record& record : records)
+        text += record.text();
+    return text;
+}
+
+constexpr int kKickFrames = 100;
+constexpr int kStereoFrames = 1000;
+
+std::vector<int32_t> ramp(int count, int scale) {
+    std::vector<int32_t> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back((i + 1) * scale);
+    return values;
+}
+
+// Left +v, right -v: after conversion the channels must still mirror.
+std::vector<int32_t> mirroredStereo(int frames) {
+    std::vector<int32_t> values;
+    for (int i = 0; i < frames; ++i) {
+        const auto v = static_cast<int32_t>(std::lround(4000000.0 * std::sin(i * 0.05)));
+        values.push_back(v);
+        values.push_back(-v);
+    }
+    return values;
+}
+
+class SampleMapTest : public testing::Test {
+  protected:
+    SampleMapTest() : table(kZoneTableSize, nullptr) {
+        folder.write("Samples/kick.wav", waveFile(1, 16, 44100, ramp(kKickFrames, 100)));
+        folder.write("Samples/stereo48.wav", waveFile(2, 24, 48000, mirroredStereo(kStereoFrames)));
+        folder.write("Samples/snare.aif", aiffFile(1, 24, 44100.0, ramp(50, 1000)));
+        folder.write("Samples/low.wav", waveFile(1, 16, 8000, ramp(80, 10)));
+        folder.write("Samples/stereo8.wav", waveFile(2, 8, 44100, ramp(20, 1)));
+        folder.write("Samples/mono32.wav", waveFile(1, 32, 44100, ramp(20, 1)));
+        folder.write("Samples/empty.wav", waveFile(1, 16, 44100, {}));
+        folder.write("SamplesRock/kick.wav", waveFile(1, 16, 44100, ramp(10, 1)));
+    }
+    ~SampleMapTest() override {
+        releaseZones(table.data());
+        platformSetTestModulePath(nullptr);
+    }
+
+    int32_t load(const std::string& text, double rate = 44100.0) {
+        return loadSampleMapFromText(text.data(), text.size(), folder.modulePath().c_str(),
+                                     table.data(), rate);
+    }
+    SampleZone* cell(int key, int velocity) const { return table[key * 128 + velocity]; }
+
+    // The zone holds exactly the cells of its rectangle.
+    void expectRectangle(const SampleZone* zone) const {
+        int held = 0;
+        for (int i = 0; i < kZoneTableSize; ++i)
+            held += table[i] == zone;
+        const int area =
+            (zone->keyHigh - zone->keyLow + 1) * (zone->velocityHigh - zone->velocityLow + 1);
+        EXPECT_EQ(held, area);
+        EXPECT_EQ(cell(zone->keyLow, zone->velocityLow), zone);
+        EXPECT_EQ(cell(zone->keyHigh, zone->velocityHigh), zone);
+    }
+
+    TempFolder folder;
+    std::vector<SampleZone*> table;
+};
+
+// What the first zone of a map should hold.
+struct Expected {
+    int32_t zones = 2; // with the plain record that follows
+    int32_t pad = 0, startFrame = 0, frames = kKickFrames, group = 0, groupLimit = 0;
+    int rootKey = 36, keyLow = 35, keyHigh = 36, velocityLow = 1, velocityHigh = 127;
+    double gainLeft = 1.0, gainRight = 1.0;
+    bool stereo = false;
+    std::string name = "Kick";
+};
+
+struct ZoneCase {
+    const char* what;
+    std::function<void(Record&)> edit;
+    std::function<void(Expected&)> expect;
+};
+
+TEST_F(SampleMapTest, ZoneFieldRules) {
+    const std::string name30(30, 'n');
+    const ZoneCase cases[] = {
+        {"plain record", [](Record&) {}, [](Expected&) {}},
+        {"root outside the key range",
+         [](Record& r) {
+             r.root = "40";
+             r.keyLow = "41";
+             r.keyHigh = "45";
+         },
+         [](Expected& e) {
+             e.rootKey = 40;
+             e.keyLow = 40;
+             e.keyHigh = 40;
+         }},
+        {"key high above 127",
+         [](Record& r) {
+             r.root = "60";
+             r.keyLow = "50";
+             r.keyHigh = "200";
+         },
+         [](Expected& e) {
+             e.rootKey = 60;
+             e.keyLow = 50;
+             e.keyHigh = 127;
+         }},
+        {"key low 0", [](Record& r) { r.keyLow = "0"; }, [](Expected& e) { e.keyLow = 36; }},
+        {"velocities kept",
+         [](Record& r) {
+             r.velocityLow = "20";
+             r.velocityHigh = "90";
+         },
+         [](Expected& e) {
+             e.velocityLow = 20;
+             e.velocityHigh = 90;
+         }},
+        {"velocity low 0",
+         [](Record& r) {
+             r.velocityLow = "0";
+             r.velocityHigh = "90";
+         },
+         [](Expected&) {}},
+        {"velocity high 128",
+         [](Record& r) {
+             r.velocityLow = "20";
+             r.velocityHigh = "128";
+         },
+         [](Expected&) {}},
+        {"velocities crossed",
+         [](Record& r) {
+             r.velocityLow = "90";
+             r.velocityHigh = "20";
+         },
+         [](Expected&) {}},
+        {"gains kept",
+         [](Record& r) {
+             r.gainLeft = "0.5";
+             r.gainRight = "7.99";
+         },
+         [](Expected& e) {
+             e.gainLeft = 0.5;
+             e.gainRight = 7.99f;
+         }},
+        {"gains 8.0 and 0.0",
+         [](Record& r) {
+             r.gainLeft = "8.0";
+             r.gainRight = "0.0";
+         },
+         [](Expected&) {}},
+        // The hyphen ends the field: "2" becomes gain right and every later
+        // field moves by one, so the next record's pad reads this limit.
+        {"negative gain shifts the fields",
+         [](Record& r) {
+             r.gainLeft = "-2";
+             r.group = "3";
+         },
+         [](Expected& e) {
+             e.zones = 1;
+             e.gainRight = 2.0;
+             e.group = 10;
+             e.groupLimit = 3;
+         }},
+        {"pad 19", [](Record& r) { r.pad = "19"; }, [](Expected& e) { e.pad = 18; }},
+        {"ten-digit pad", [](Record& r) { r.pad = "9999999999"; },
+         [](Expected& e) { e.pad = 2147483646; }},
+        {"group and limit",
+         [](Record& r) {
+             r.group = "5";
+             r.limit = "3";
+         },
+         [](Expected& e) {
+             e.group = 5;
+             e.groupLimit = 3;
+         }},
+        {"group and limit unreadable",
+         [](Record& r) {
+             r.group = "x";
+             r.limit = "";
+         },
+         [](Expected&) {}},
+        {"length out of range has no effect", [](Record& r) { r.length = "2000000000"; },
+         [](Expected&) {}},
+        {"name of 30 characters", [&](Record& r) { r.name = name30; },
+         [&](Expected& e) { e.name = name30; }},
+        {"start frame", [](Record& r) { r.start = "40"; },
+         [](Expected& e) {
+             e.startFrame = 40;
+             e.frames = kKickFrames - 40;
+         }},
+        {"24-bit AIFF", [](Record& r) { r.file = "snare.aif"; },
+         [](Expected& e) { e.frames = 50; }},
+        {"8 kHz stays at its own rate", [](Record& r) { r.file = "low.wav"; },
+         [](Expected& e) { e.frames = 80; }},
+        {"stereo 48 kHz at 44.1 kHz", [](Record& r) { r.file = "stereo48.wav"; },
+         [](Expected& e) {
+             e.frames = 918;
+             e.stereo = true;
+         }},
+        {"pad 0 ends the map", [](Record& r) { r.pad = "0"; }, [](Expected& e) { e.zones = 0; }},
+        {"negative start ends the map", [](Record& r) { r.start = "-1"; },
+         [](Expected& e) { e.zones = 0; }},
+        {"eleven-digit start ends the map", [](Record& r) { r.start = "12345678901"; },
+         [](Expected& e) { e.zones = 0; }},
+        {"start at the end of the data", [](Record& r) { r.start = "100"; },
+         [](Expected& e) { e.zones = 0; }},
+        {"root key 0", [](Record& r) { r.root = "0"; }, [](Expected& e) { e.zones = 0; }},
+        {"root key 128", [](Record& r) { r.root = "128"; }, [](Expected& e) { e.zones = 0; }},
+        {"empty name", [](Record& r) { r.name = "--"; }, [](Expected& e) { e.zones = 0; }},
+        {"name of 31 characters", [&](Record& r) { r.name = name30 + "k"; },
+         [](Expected& e) { e.zones = 0; }},
+        {"missing sample", [](Record& r) { r.file = "none.wav"; },
+         [](Expected& e) { e.zones = 0; }},
+        {"sample without frames", [](Record& r) { r.file = "empty.wav"; },
+         [](Expected& e) { e.zones = 0; }},
+        {"stereo 8-bit", [](Record& r) { r.file = "stereo8.wav"; },
+         [](Expected& e) { e.zones = 0; }},
+        {"mono 32-bit", [](Record& r) { r.file = "mono32.wav"; }, [](Expected& e) { e.zones = 0; }},
+    };
+    for (const ZoneCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record record;
+        c.edit(record);
+        Expected e;
+        c.expect(e);
+        // A second, plain record shows where the map ended.
+        Record second;
+        second.root = second.keyLow = second.keyHigh = "20";
+        const int32_t zones = load(mapText({record, second}));
+        const SampleZone* zone = cell(e.keyLow, e.velocityLow);
+        if (e.zones == 0) {
+            EXPECT_EQ(zones, 0);
+            EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kZoneTableSize);
+            continue;
+        }
+        EXPECT_EQ(zones, e.zones);
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(zone->pad, e.pad);
+        EXPECT_EQ(zone->startFrame, e.startFrame);
+        EXPECT_EQ(zone->frameCount, e.frames);
+        EXPECT_EQ(zone->group, e.group);
+        EXPECT_EQ(zone->groupLimit, e.groupLimit);
+        EXPECT_EQ(zone->rootKey, e.rootKey);
+        EXPECT_EQ(zone->keyLow, e.keyLow);
+        EXPECT_EQ(zone->keyHigh, e.keyHigh);
+        EXPECT_EQ(zone->velocityLow, e.velocityLow);
+        EXPECT_EQ(zone->velocityHigh, e.velocityHigh);
+        EXPECT_EQ(zone->gainLeft, e.gainLeft);
+        EXPECT_EQ(zone->gainRight, e.gainRight);
+        EXPECT_EQ(zone->stereo, e.stereo);
+        EXPECT_EQ(zone->name, e.name);
+        ASSERT_NE(zone->samples, nullptr);
+        expectRectangle(zone);
+        EXPECT_EQ(cell(e.keyLow, 0), nullptr);
+        EXPECT_EQ(cell(0, e.velocityLow), nullptr);
+    }
+}
+
+TEST_F(SampleMapTest, SampleDataArrivesAtTheHostRate) {
+    Record kick;
+    kick.start = "40";
+    Record stereo;
+    stereo.file = "stereo48.wav";
+    stereo.root = stereo.keyLow = stereo.keyHigh = "50";
+    Record low;
+    low.file = "low.wav";
+    low.root = low.keyLow = low.keyHigh = "60";
+    ASSERT_EQ(load(mapText({kick, stereo, low})), 3);
+
+    const SampleZone* k = cell(36, 1);
+    EXPECT_EQ(k->samples[0], static_cast<float>(41 * 100 * (1.0 / 32766.0))); // frame 40
+    EXPECT_EQ(k->samples[k->frameCount - 1], static_cast<float>(10000 * (1.0 / 32766.0)));
+
+    const SampleZone* s = cell(50, 1);
+    ASSERT_EQ(s->frameCount, 918);
+    EXPECT_EQ(s->samples[0], 0.0f); // sin(0)
+    for (int i = 0; i < s->frameCount; ++i)
+        ASSERT_EQ(s->samples[2 * i + 1], -s->samples[2 * i]) << i;
+    // Frame 100 of the output lies at input position 100 * 48000 / 44100.
+    const double p = 100 * (48000.0 / 44100.0);
+    const double expected = std::sin(std::floor(p) * 0.05) * (1 - (p - std::floor(p))) +
+                            std::sin((std::floor(p) + 1) * 0.05) * (p - std::floor(p));
+    EXPECT_NEAR(s->samples[200], 4000000.0 / 8388607.0 * expected, 1e-6);
+
+    const SampleZone* l = cell(60, 1);
+    EXPECT_EQ(l->frameCount, 80);
+    EXPECT_EQ(l->samples[79], static_cast<float>(800 * (1.0 / 32766.0)));
+}
+
+TEST_F(SampleMapTest, MapLayout) {
+    Record plain;
+    const std::string record = plain.text();
+    std::string spread;
+    for (char c : record) {
+        spread += c;
+        if (c == ',')
+            spread += "\r\n\t ";
+    }
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t zones;
+    } cases[] = {
+        {"plain", mapText({plain}), 1},
+        {"blanks before the header", "   mox samples,a,Samples,b," + record, 1},
+        {"fields spread over lines", "\r\nmox samples,\r\n\r\na,\r\n\tSamples,\r\nb,\r\n" + spread,
+         1},
+        {"blank after the header", "mox samples ,a,Samples,b," + record, 0},
+        {"other header", "mox sample,a,Samples,b," + record, 0},
+        {"empty free text", "mox samples,,Samples,b," + record, 0},
+        {"empty second free text", "mox samples,a,Samples,," + record, 0},
+        {"header cut short", "mox samples,a,Samples", 0},
+        {"hyphen and slash dropped from the folder", "mox samples,a,Sam-ples/Rock,b," + record, 1},
+        {"relative folder missing", "mox samples,a,Nowhere,b," + record, 0},
+        {"absolute folder", "mox samples,a," + folder.absoluteMapFolder() + "\\Samples,b," + record,
+         1},
+        {"record cut in its name keeps earlier zones", mapText({plain}) + "1,0,0,40,Snar", 1},
+        {"record cut after its sample still counts",
+         mapText({plain}) + "1,0,0,40,Snare,kick.wav,1,", 2},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(load(c.text), c.zones);
+    }
+}
+
+TEST_F(SampleMapTest, LaterZonesWinTheirCells) {
+    Record wide;
+    wide.keyLow = "30";
+    wide.keyHigh = "40";
+    Record narrow;
+    narrow.file = "snare.aif";
+    narrow.root = narrow.keyLow = narrow.keyHigh = "36";
+    narrow.velocityLow = "64";
+    Record hidden;
+    hidden.root = narrow.root;
+    hidden.keyLow = hidden.keyHigh = "36";
+    hidden.velocityLow = "64";
+    // hidden is entered first and fully covered by narrow.
+    ASSERT_EQ(load(mapText({wide, hidden, narrow})), 3);
+    EXPECT_EQ(cell(36, 63)->frameCount, kKickFrames);
+    EXPECT_EQ(cell(36, 64)->frameCount, 50);
+    EXPECT_EQ(cell(36, 127), cell(36, 64));
+    EXPECT_EQ(cell(35, 127), cell(36, 63));
+
+    // A second load replaces everything (the previous zones are released).
+    Record other;
+    other.root = other.keyLow = other.keyHigh = "70";
+    ASSERT_EQ(load(mapText({other})), 1);
+    EXPECT_EQ(cell(36, 64), nullptr);
+    EXPECT_NE(cell(70, 1), nullptr);
+    EXPECT_EQ(load("nonsense"), 0);
+    EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kZoneTableSize);
+}
+
+TEST_F(SampleMapTest, LoadsTheMapBesideTheModule) {
+    folder.write("Kit One.txt", mapText({Record{}}));
+    const std::string module = folder.modulePath() + "\\Tamo.dll";
+    platformSetTestModulePath(module.c_str());
+    EXPECT_EQ(loadSampleMap("Kit One.txt", table.data(), 44100.0), 1);
+    EXPECT_NE(cell(36, 100), nullptr);
+    EXPECT_EQ(loadSampleMap("Missing.txt", table.data(), 44100.0), 0);
+    EXPECT_EQ(cell(36, 100), nullptr);
+    EXPECT_EQ(loadSampleMap(nullptr, table.data(), 44100.0), 0);
+    EXPECT_EQ(loadSampleMap("Kit One.txt", nullptr, 44100.0), 0);
+}
+
+TEST_F(SampleMapTest, OverlongPathsFailCleanly) {
+    // Module folder plus sample folder plus file name beyond the path limit.
+    const std::string longFolder = folder.modulePath() + "\\" + std::string(2000, 'd');
+    const std::string text = mapText({Record{}}, std::string(200, 'e'));
+    EXPECT_EQ(
+        loadSampleMapFromText(text.data(), text.size(), longFolder.c_str(), table.data(), 44100.0),
+        0);
+    EXPECT_EQ(loadSampleMapFromText(text.data(), text.size(), nullptr, table.data(), 44100.0), 0);
+
+    const std::string module = std::string(2040, 'm') + "\\Tamo.dll";
+    platformSetTestModulePath(module.c_str());
+    EXPECT_EQ(loadSampleMap("Kit.txt", table.data(), 44100.0), 0);
+}
+
+TEST(ReleaseZonesTest, EachDistinctZoneOnceAndEveryCellEmptied) {
+    std::vector<SampleZone*> table(kZoneTableSize, nullptr);
+    auto* shared = new SampleZone;
+    shared->samples = new float[8];
+    auto* single = new SampleZone;
+    for (int velocity = 1; velocity < 128; ++velocity)
+        table[36 * 128 + velocity] = shared;
+    table[kZoneTableSize - 1] = shared;
+    table[5] = single;
+    releaseZones(table.data());
+    EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kZoneTableSize);
+    releaseZones(table.data()); // an empty table stays empty
+    releaseZones(nullptr);
+}
+
+} // namespace
