@@ -1,0 +1,25 @@
+#include "gui/GuiTypes.h"
+
+#include <cstring>
+
+const FontPreset kFontPresets[kFontPresetCount] = {
+    {"Arial", 12, 700, kFontVariablePitch | kFontFamilySwiss},
+    {"Arial", 18, 400, kFontVariablePitch | kFontFamilySwiss},
+    {"Arial", 14, 400, kFontVariablePitch | kFontFamilySwiss},
+    {"Arial", 12, 400, kFontVariablePitch | kFontFamilySwiss},
+    {"Arial", 11, 400, kFontVariablePitch | kFontFamilySwiss},
+    {"Small Fonts", 9, 400, kFontVariablePitch | kFontFamilySwiss},
+    {"Symbol", 13, 400, kFontDefaultPitch | kFontFamilyDecorative},
+};
+
+FontRequest makeFontRequest(int index, int size) {
+    if (index < 0 || index >= kFontPresetCount)
+        index = 0;
+    const FontPreset& preset = kFontPresets[index];
+    FontRequest request;
+    std::strncpy(request.face, preset.face, kFontFaceLength - 1);
+    request.height = -(size != 0 ? size : preset.size);
+    request.weight = index == 0 ? 700 : 400;
+    request.pitchAndFamily = preset.pitchAndFamily;
+    return request;
+}
