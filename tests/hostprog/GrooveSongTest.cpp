@@ -36,8 +36,10 @@ TEST(GrooveSongTest, CommittedSongMatchesGeneratorAndCoversTheKit) {
         if (m.data1 == 38)
             (soft ? softSnares : hardSnares)++;
     }
-    for (int key = 35; key <= 57; ++key)
-        EXPECT_TRUE(keys.count(key)) << "key " << key << " never struck";
+    for (int key = 35; key <= 59; ++key)
+        if (key != 58) { // no vibraslap in the kit
+            EXPECT_TRUE(keys.count(key)) << "key " << key << " never struck";
+        }
     EXPECT_GE(tracks.size(), 2u);
     EXPECT_GT(softKicks, 0);
     EXPECT_GT(hardKicks, 0);

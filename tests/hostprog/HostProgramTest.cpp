@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -128,6 +129,38 @@ TEST_F(HostProgramTest, RenderWritesEveryBusAndTheMix) {
     EXPECT_NE(summary.find("song.mid: 0.70 s, 3 events, 155 blocks of 100"), std::string::npos)
         << summary;
     EXPECT_NE(summary.find("mixR"), std::string::npos) << summary;
+}
+
+// Events reach the module at their exact frame whatever the block size: two
+// renders cut into different blocks give the same samples. Needs a kit that
+// sounds; with a silent module there is nothing to compare.
+TEST_F(HostProgramTest, RenderIsTheSameForEveryBlockSize) {
+    // Kick, snare and a closed hat at frames that fall inside blocks.
+    writeFile("hits.mid", file(0, 960,
+                               {Bytes{0x83, 0x17, 0x99, 36, 120, 0x81, 0x0B, 0x99, 38, 40, 0x6D,
+                                      0x99, 42, 90, 0x00, 0x89, 36, 0} +
+                                kEndOfTrack}));
+    std::vector<uint8_t> first;
+    for (const char* block : {"64", "1000"}) {
+        SCOPED_TRACE(block);
+        const std::string folder = path(std::string("block") + block);
+        ASSERT_EQ(run({"render", path("hits.mid"), "-o", folder, "--block", block, "--tail", "0.5",
+                       "--no-progress"}),
+                  tamohost::kExitOk)
+            << err_.str();
+        const std::vector<uint8_t> mix = wavtest::readFile(folder + "/mix.wav");
+        const wavtest::Chunk data = wavtest::findChunk(mix, "data");
+        ASSERT_TRUE(data.found);
+        std::vector<uint8_t> samples(mix.begin() + long(data.offset),
+                                     mix.begin() + long(data.offset + data.size));
+        if (first.empty()) {
+            first = samples;
+            if (std::all_of(samples.begin(), samples.end(), [](uint8_t b) { return b == 0; }))
+                GTEST_SKIP() << "the module renders silence (no kit beside it)";
+        } else {
+            EXPECT_TRUE(samples == first) << "the renders differ";
+        }
+    }
 }
 
 TEST_F(HostProgramTest, InfoDescribesTheModule) {

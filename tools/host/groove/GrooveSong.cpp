@@ -32,6 +32,7 @@ enum Key : uint8_t {
     kSplash = 55,
     kCowbell = 56,
     kCrash2 = 57,
+    kRide2 = 59,
 };
 
 constexpr int kSixteenth = kTicksPerQuarter / 4;
@@ -185,7 +186,8 @@ void writeHatsAndCymbals(TrackWriter* track) {
             const int tick = at(bar, eighth * 2);
             const bool accent = eighth % 2 == 0;
             if (ride) {
-                track->hit(tick, eighth % 4 == 0 ? kRideBell : kRide, uint8_t(accent ? 100 : 72));
+                const uint8_t cymbal = eighth % 4 == 0 ? kRideBell : (bar == 7 ? kRide2 : kRide);
+                track->hit(tick, cymbal, uint8_t(accent ? 100 : 72));
                 if (eighth % 2 == 1)
                     track->hit(tick, kPedalHat, 64);
             } else if (eighth == 7) {

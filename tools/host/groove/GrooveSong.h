@@ -2,7 +2,8 @@
 //
 // Format 1 at 480 ticks per quarter: a tempo track (100 BPM, 104 BPM from
 // bar 9) and three drum tracks on MIDI channel 10 that together strike every
-// key of the General MIDI kit from 35 to 57, with soft and hard hits on kick
+// key of the General MIDI kit from 35 to 57 and
+// the second ride on 59, with soft and hard hits on kick
 // and snare, closed, pedal and open hi-hats cutting each other, and a sysex
 // message to be skipped. The first drum track writes explicit note-offs, the
 // others note-ons of velocity 0 in running status.
