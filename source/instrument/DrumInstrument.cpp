@@ -107,6 +107,10 @@ DrumInstrument::~DrumInstrument() {
 
 void DrumInstrument::releaseSamples() {
     audioGate_.raise();
+    // Voices still sounding leave their groups through their zones, so they
+    // are stopped before the zones go.
+    if (voiceManager != nullptr)
+        voiceManager->freeAllVoices();
     releaseZones(zoneTable);
     delete voiceManager;
     voiceManager = nullptr;
