@@ -167,8 +167,9 @@ TEST_F(HostProgramTest, InfoDescribesTheModule) {
     ASSERT_EQ(run({"info"}), tamohost::kExitOk) << err_.str();
     const std::string text = out_.str();
     for (const char* expected :
-         {"unique id:      'aLin'", "outputs:        6", "programs:       20", "parameters:     74",
-          "\n   73  ", "\n  6  ", "receiveMoxMidiEvent"}) {
+         {"effect name:    Tamo\n", "unique id:      'aLin'", "outputs:        6",
+          "programs:       20", "parameters:     74", "\n     73  ", "\n  6  \"Tamo. 6\"  flags 1",
+          "receiveMoxMidiEvent  yes"}) {
         SCOPED_TRACE(expected);
         EXPECT_NE(text.find(expected), std::string::npos) << text;
     }

@@ -140,12 +140,12 @@ int runInfo(const HostOptions& options, const HostConsole& console) {
         out << line << "\n";
     }
 
-    out << "\nparameters     name          text       label\n";
+    out << "\nparameters\n  index  value     name          text      label\n";
     for (int32_t i = 0; i < descriptor->paramCount; ++i) {
-        const std::string name = textOf(*plugin, kOpGetParamName, i);
+        const std::string name = "\"" + textOf(*plugin, kOpGetParamName, i) + "\"";
         const std::string text = textOf(*plugin, kOpGetParamText, i);
         const std::string label = textOf(*plugin, kOpGetParamLabel, i);
-        std::snprintf(line, sizeof line, "  %3d  %-8.6f \"%s\"  %-9s  %s", int(i),
+        std::snprintf(line, sizeof line, "  %5d  %-8.6f  %-12s  %-8s  %s", int(i),
                       double(plugin->getParameter(i)), name.c_str(), text.c_str(), label.c_str());
         out << line << "\n";
     }
