@@ -16,7 +16,8 @@ Sound room(const Sound& dry, double wet, double size = 0.35, double scale = 0.45
     return reverb(dry, rv, 0.35 + size * 0.6);
 }
 
-// Big bright reverb cut short: the snare and tom sound of the eighties.
+// Big bright reverb cut short: the snare and tom sound of the eighties. Only
+// the reverb is gated; the drum itself rings out as struck.
 Sound gatedRoom(const Sound& dry, double wet, double hold) {
     ReverbSettings rv;
     rv.size = 0.92;
@@ -24,8 +25,10 @@ Sound gatedRoom(const Sound& dry, double wet, double hold) {
     rv.scale = 1.1;
     rv.predelay = 0.004;
     rv.wet = wet;
+    rv.dry = 0.0;
     Sound s = reverb(dry, rv, 0.6);
     gate(s, hold, 0.035);
+    mixInto(s, dry, 1.0);
     return s;
 }
 
@@ -68,6 +71,7 @@ CymbalParams rideParams() {
     p.partialLevel = 1.0;
     p.noiseLevel = 0.22;
     p.ping = 0.5;
+    p.limit = 9.0;
     p.brightHz = 11000.0;
     p.darkHz = 6500.0;
     return p;
@@ -162,6 +166,8 @@ DrumKitRecipe realKit() {
         p.decay = 0.09;
         p.length = 0.25;
         p.noise = 0.45;
+        p.bandHz = 9000.0;
+        p.highPassHz = 5500.0;
         return hat(p, rate, 108);
     };
     r.hatClosedSoft = [](int rate) {
@@ -169,7 +175,8 @@ DrumKitRecipe realKit() {
         p.decay = 0.06;
         p.length = 0.2;
         p.noise = 0.4;
-        p.bandHz = 8500.0;
+        p.bandHz = 8000.0;
+        p.highPassHz = 5000.0;
         return hat(p, rate, 109);
     };
     r.hatPedal = [](int rate) {
@@ -179,6 +186,8 @@ DrumKitRecipe realKit() {
         p.attack = 0.002;
         p.chick = 0.5;
         p.noise = 0.5;
+        p.bandHz = 8500.0;
+        p.highPassHz = 5000.0;
         return hat(p, rate, 110);
     };
     r.hatOpen = [](int rate) {
@@ -186,6 +195,8 @@ DrumKitRecipe realKit() {
         p.decay = 0.9;
         p.length = 1.2;
         p.noise = 0.5;
+        p.bandHz = 9000.0;
+        p.highPassHz = 5500.0;
         return room(hat(p, rate, 111), 0.25);
     };
     for (int t = 0; t < 6; ++t) {

@@ -290,7 +290,8 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
         }
         std::vector<Partial> bellOsc;
         for (double r : bellRatios) {
-            bellOsc.emplace_back(p.bellHz * r, rnd.uniform(), rate);
+            // The bell is one tone in both microphones: same phase on both sides.
+            bellOsc.emplace_back(p.bellHz * r, 0.1 * r, rate);
         }
         Svf high1;
         high1.setup(p.highPassHz, 0.7, rate);
@@ -323,7 +324,7 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
             partials *= 4.0 / static_cast<double>(p.partials > 0 ? p.partials : 1);
             const double w = rnd.bipolar();
             double x =
-                partials * p.partialLevel + w * p.noiseLevel * (noiseEnv * 0.6 + fastEnv * 0.8);
+                partials * p.partialLevel + w * p.noiseLevel * (noiseEnv * 0.6 + fastEnv * 0.5);
             if (p.trash > 0.0) {
                 const double ring = ringA.next(331.0 / rate) * ringB.next(1187.0 / rate);
                 x += x * ring * p.trash;
@@ -349,6 +350,17 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
             out[i] = x;
         }
     }
+    if (p.stereo) {
+        // Two independent sides would collapse badly to mono: let each side
+        // hear a quarter of the other, as spaced microphones do.
+        for (std::size_t i = 0; i < n; ++i) {
+            const double l = s.left[i];
+            const double r = s.right[i];
+            s.left[i] = l * 0.8 + r * 0.3;
+            s.right[i] = r * 0.8 + l * 0.3;
+        }
+    }
+    limitPeaks(s, p.limit, 0.08);
     return s;
 }
 

@@ -71,9 +71,10 @@ struct CymbalParams {
     double highPassHz = 1800.0;
     double brightHz = 15000.0; // low-pass at the strike ...
     double darkHz = 6000.0;    // ... falling towards this
-    double attack = 0.001;
-    double ping = 0.0; // stick ping (rides)
-    double bell = 0.0; // bell partials
+    double attack = 0.002;
+    double limit = 6.0; // dB taken off the strike's peak, so the body carries
+    double ping = 0.0;  // stick ping (rides)
+    double bell = 0.0;  // bell partials
     double bellHz = 720.0;
     double trash = 0.0; // ring modulation for china-like rasp
     double length = 2.5;

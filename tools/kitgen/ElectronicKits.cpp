@@ -113,7 +113,7 @@ DrumKitRecipe electro1Kit() {
     };
     r.hatClosed = [](int rate) {
         HatParams p;
-        p.decay = 0.05;
+        p.decay = 0.075;
         p.length = 0.15;
         p.noise = 0.05;
         p.bandHz = 8000.0;

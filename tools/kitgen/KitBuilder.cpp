@@ -72,6 +72,7 @@ void KitBuilder::add(const ZoneSpec& zone, const SampleFormat& format, double pe
     check(zone);
     Sound sound = render(format.rate);
     sound.rate = format.rate;
+    removeDc(sound);
     levelAndTrim(sound, peakDb, kTailFloorDb);
     limitLength(sound, kMaxSeconds, kMaxFadeSeconds);
     const std::string fileName = zone.fileStem + extensionOf(format.kind);

@@ -118,6 +118,33 @@ void limitLength(Sound& s, double maxSec, double fadeSec) {
     }
 }
 
+void limitPeaks(Sound& s, double reductionDb, double releaseSec) {
+    const double peak = peakOf(s);
+    if (peak <= 0.0 || reductionDb <= 0.0) {
+        return;
+    }
+    const double threshold = peak * dbToGain(-reductionDb);
+    const double releaseK = expOf(-1.0 / (releaseSec * s.rate));
+    double env = 0.0;
+    for (std::size_t i = 0; i < s.frames(); ++i) {
+        double level = s.left[i] < 0 ? -s.left[i] : s.left[i];
+        if (s.stereo()) {
+            const double r = s.right[i] < 0 ? -s.right[i] : s.right[i];
+            level = r > level ? r : level;
+        }
+        env = level > env ? level : env * releaseK;
+        const double gain = env > threshold ? threshold / env : 1.0;
+        s.left[i] *= gain;
+        if (s.stereo()) {
+            s.right[i] *= gain;
+        }
+    }
+}
+
+void removeDc(Sound& s) {
+    highpass(s, 10.0);
+}
+
 void drive(Sound& s, double amount) {
     for (double& x : s.left) {
         x = saturate(x, amount);

@@ -43,6 +43,13 @@ void levelAndTrim(Sound& s, double peakDb, double floorDb = -70.0);
 // to be cut.
 void limitLength(Sound& s, double maxSec, double fadeSec);
 
+// Peak limiter without look-ahead: brings the loudest peaks reductionDb
+// down, recovering over releaseSec.
+void limitPeaks(Sound& s, double reductionDb, double releaseSec);
+
+// Removes DC and inaudible rumble (two-pole high-pass at 10 Hz).
+void removeDc(Sound& s);
+
 // tanh saturation of every sample.
 void drive(Sound& s, double amount);
 

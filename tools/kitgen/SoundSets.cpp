@@ -17,6 +17,7 @@ struct SetEntry {
     const char* stem;
     SampleFormat format;
     Renderer render;
+    double peakDb = -1.0; // sustained tones sit lower to match the hits
 };
 
 bool buildSet(const std::string& mapFile, const std::string& folder, const SetEntry (&entries)[18],
@@ -28,7 +29,7 @@ bool buildSet(const std::string& mapFile, const std::string& folder, const SetEn
         z.rootKey = z.keyLow = z.keyHigh = kPadKeys[pad];
         z.name = entries[pad].name;
         z.fileStem = entries[pad].stem;
-        kit.add(z, entries[pad].format, -1.0, entries[pad].render);
+        kit.add(z, entries[pad].format, entries[pad].peakDb, entries[pad].render);
     }
     const bool ok = kit.finish();
     errors.insert(errors.end(), kit.errors().begin(), kit.errors().end());
@@ -72,7 +73,7 @@ Sound crashOf(double decay, double length, uint32_t seed, int rate) {
 }
 
 const SampleFormat kPostWave{FileKind::Wave, 24, 48000};
-const SampleFormat kPostAiff{FileKind::Aiff, 24, 44100};
+const SampleFormat kPostAiff{FileKind::Aiff, 16, 44100};
 const SampleFormat kFxAiff{FileKind::Aiff, 16, 44100};
 const SampleFormat kFxWave{FileKind::Wave, 16, 48000};
 
@@ -80,9 +81,9 @@ const SampleFormat kFxWave{FileKind::Wave, 16, 48000};
 
 bool buildPostProSet(const FileSink& sink, std::vector<std::string>& errors) {
     const SetEntry entries[18] = {
-        {"Boom", "Boom", kPostWave,
+        {"Boom", "Boom", kPostAiff,
          [](int rate) { return hall(subBoom(90.0, 32.0, 2.2, 2.4, 1001, rate), 0.15, 0.6); }},
-        {"Hit", "Hit", kPostWave,
+        {"Hit", "Hit", kPostAiff,
          [](int rate) {
              Sound s = subBoom(120.0, 45.0, 0.8, 1.0, 1002, rate);
              SnareParams sn;
@@ -157,7 +158,7 @@ bool buildPostProSet(const FileSink& sink, std::vector<std::string>& errors) {
              mixInto(s, crashOf(2.0, 2.2, 1011, rate), 0.4);
              return hall(s, 0.45, 0.4);
          }},
-        {"Downer", "Downer", kPostWave,
+        {"Downer", "Downer", kPostAiff,
          [](int rate) {
              ToneSweepParams p;
              p.startHz = 320.0;
@@ -168,7 +169,8 @@ bool buildPostProSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.square = 0.2;
              p.drive = 2.0;
              return hall(toneSweep(p, rate, 1012), 0.2, 0.5);
-         }},
+         },
+         -4.0},
         {"Thud", "Thud", kPostAiff,
          [](int rate) { return hall(subBoom(75.0, 38.0, 0.6, 0.8, 1013, rate), 0.2, 0.5); }},
         {"Swell", "Swell", kPostWave,
@@ -189,7 +191,7 @@ bool buildPostProSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.panTo = -0.6;
              return noiseSweep(p, rate, 1015);
          }},
-        {"Metal", "Metal", kPostWave,
+        {"Metal", "Metal", kPostAiff,
          [](int rate) {
              BellParams p;
              p.hz = 230.0;
@@ -236,7 +238,7 @@ bool buildPostProSet(const FileSink& sink, std::vector<std::string>& errors) {
              lowpass(s, 600.0);
              return s;
          }},
-        {"Gong", "Gong", kPostWave,
+        {"Gong", "Gong", kPostAiff,
          [](int rate) {
              CymbalParams p;
              p.partials = 40;
@@ -268,7 +270,8 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.release = 0.3;
              p.square = 0.35;
              return toneSweep(p, rate, 2001);
-         }},
+         },
+         -6.0},
         {"Laser", "Laser", kFxAiff,
          [](int rate) {
              ToneSweepParams p;
@@ -279,7 +282,8 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.fmRatio = 1.5;
              p.fmIndex = 0.8;
              return panned(toneSweep(p, rate, 2002), -0.3);
-         }},
+         },
+         -6.0},
         {"Blip", "Blip", kFxWave,
          [](int rate) {
              ToneSweepParams p;
@@ -288,7 +292,8 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.length = 0.07;
              p.release = 0.6;
              return toneSweep(p, rate, 2003);
-         }},
+         },
+         -6.0},
         {"Glitch", "Glitch1", kFxAiff,
          [](int rate) {
              GlitchParams p;
@@ -303,7 +308,8 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.length = 0.15;
              p.square = 0.5;
              return toneSweep(p, rate, 2005);
-         }},
+         },
+         -6.0},
         {"WNoise", "WhiteNoise", kFxAiff,
          [](int rate) { return noiseBurst(0, 0.5, 0.005, 0.35, rate, 2006); }},
         {"Pulse", "LaserPulse", kFxAiff,
@@ -316,7 +322,8 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.fmIndex = 0.5;
              p.pulseHz = 24.0;
              return panned(toneSweep(p, rate, 2007), 0.3);
-         }},
+         },
+         -5.0},
         {"Glitch2", "Glitch2", kFxWave,
          [](int rate) {
              GlitchParams p;
@@ -338,7 +345,8 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.length = 0.22;
              p.square = 0.2;
              return toneSweep(p, rate, 2010);
-         }},
+         },
+         -6.0},
         {"Alarm", "Alarm", kFxAiff,
          [](int rate) {
              ToneSweepParams p;
@@ -350,7 +358,8 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.vibratoHz = 5.0;
              p.vibratoDepth = 3.0;
              return toneSweep(p, rate, 2011);
-         }},
+         },
+         -8.0},
         {"Bits", "Bits", kFxAiff,
          [](int rate) {
              GlitchParams p;
@@ -371,7 +380,8 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.release = 0.4;
              p.drive = 2.5;
              return toneSweep(p, rate, 2013);
-         }},
+         },
+         -6.0},
         {"Rise", "Rise", kFxWave,
          [](int rate) {
              ToneSweepParams p;
@@ -381,10 +391,11 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.length = 1.1;
              p.release = 0.08;
              p.attack = 0.3;
-             p.fmRatio = 0.5;
+             p.fmRatio = 0.75;
              p.fmIndex = 0.4;
              return panned(toneSweep(p, rate, 2014), 0.0);
-         }},
+         },
+         -7.0},
         {"Ring", "Ring", kFxAiff,
          [](int rate) {
              BellParams p;
@@ -408,7 +419,8 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
              p.pulseHz = 14.0;
              p.square = 0.3;
              return panned(toneSweep(p, rate, 2017), -0.2);
-         }},
+         },
+         -6.0},
         {"Crush", "Crush", kFxWave,
          [](int rate) {
              KickParams p;

@@ -6,8 +6,31 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Removes files below OUTDIR/Kits that this run did not write, so that a
+// sample renamed or dropped from a kit does not linger in the bundle.
+void removeStale(const std::filesystem::path& root, const std::set<std::string>& written) {
+    const std::filesystem::path kits = root / "Kits";
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (auto it = std::filesystem::recursive_directory_iterator(kits, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec) &&
+            written.count(it->path().lexically_relative(root).generic_string()) == 0) {
+            stale.push_back(it->path());
+        }
+    }
+    for (const std::filesystem::path& p : stale) {
+        std::filesystem::remove(p, ec);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -18,6 +41,7 @@ int main(int argc, char** argv) {
     bool written = true;
     std::size_t files = 0;
     std::size_t bytes = 0;
+    std::set<std::string> paths;
     auto sink = [&](const std::string& path, const std::vector<uint8_t>& data) {
         const std::filesystem::path target = root / std::filesystem::path(path);
         std::error_code ec;
@@ -31,6 +55,7 @@ int main(int argc, char** argv) {
         }
         ++files;
         bytes += data.size();
+        paths.insert(path);
     };
     std::vector<std::string> errors;
     const bool ok = kitgen::generateAllKits(sink, errors);
@@ -40,6 +65,7 @@ int main(int argc, char** argv) {
     if (!ok || !written) {
         return 1;
     }
+    removeStale(root, paths);
     std::printf("kitgen: %zu files, %zu bytes\n", files, bytes);
     return 0;
 }
