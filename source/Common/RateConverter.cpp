@@ -50,8 +50,16 @@ int32_t RateConverter::process(const float* input, float* output, int32_t count,
     int32_t written = 0;
     // The position advances by repeated addition in double precision, so
     // rounding may decide whether a position falling on count - 1 is produced.
-    for (; p < end && written < outputCapacity; p += step)
+    // Positions before the block interpolate from the preceding sample; from 0
+    // on, truncation is the floor and the loop needs no call or branch.
+    for (; p < 0.0 && p < end && written < outputCapacity; p += step)
         output[written++] = interpolate(input, previous, p);
+    for (; p < end && written < outputCapacity; p += step) {
+        const auto index = static_cast<int32_t>(p);
+        const double fraction = p - static_cast<double>(index);
+        output[written++] =
+            static_cast<float>((1.0 - fraction) * input[index] + fraction * input[index + 1]);
+    }
     position = p - static_cast<double>(count);
     previous = input[count - 1];
     return written;

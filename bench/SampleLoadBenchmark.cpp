@@ -1,0 +1,160 @@
+// A kit of 18 stereo 24-bit 48 kHz samples of 2 s each, loaded into a
+// 44.1 kHz key map. Bytes processed are the bytes of sample data read.
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "samples/SampleMap.h"
+
+namespace {
+
+constexpr int kPads = 18;
+constexpr int kChannels = 2;
+constexpr int kBytesPerSample = 3;
+constexpr int kFileRate = 48000;
+constexpr double kHostRate = 44100.0;
+constexpr int kFrames = 2 * kFileRate;
+constexpr int64_t kKitBytes = int64_t{kPads} * kFrames * kChannels * kBytesPerSample;
+
+void put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+std::vector<uint8_t> stereoWave(std::mt19937& random) {
+    const uint32_t dataSize = kFrames * kChannels * kBytesPerSample;
+    std::vector<uint8_t> out;
+    for (char c : std::string("RIFF"))
+        out.push_back(static_cast<uint8_t>(c));
+    put(out, 36 + dataSize, 4);
+    for (char c : std::string("WAVEfmt "))
+        out.push_back(static_cast<uint8_t>(c));
+    put(out, 16, 4);
+    put(out, 1, 2);
+    put(out, kChannels, 2);
+    put(out, kFileRate, 4);
+    put(out, kFileRate * kChannels * kBytesPerSample, 4);
+    put(out, kChannels * kBytesPerSample, 2);
+    put(out, 8 * kBytesPerSample, 2);
+    for (char c : std::string("data"))
+        out.push_back(static_cast<uint8_t>(c));
+    put(out, dataSize, 4);
+    std::uniform_int_distribution<int32_t> sample(-8388608, 8388607);
+    for (int i = 0; i < kFrames * kChannels; ++i)
+        put(out, static_cast<uint32_t>(sample(random)), kBytesPerSample);
+    return out;
+}
+
+// The kit on disk: pad n plays sample n.wav.
+struct Kit {
+    Kit() {
+        root = std::filesystem::temp_directory_path() / "tamosamplebench";
+        std::filesystem::create_directories(root / "Samples");
+        std::mt19937 random(7); // the same noise on every run
+        map = "mox samples,benchmark,Samples,eighteen stereo samples,\n";
+        for (int pad = 0; pad < kPads; ++pad) {
+            const std::string name = std::to_string(pad) + ".wav";
+            const std::filesystem::path path = root / "Samples" / name;
+            files.push_back(path.string());
+            const std::vector<uint8_t> bytes = stereoWave(random);
+            std::FILE* file = std::fopen(path.string().c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+            const std::string key = std::to_string(36 + pad);
+            map += std::to_string(pad + 1) + ",0,0," + key + ",Pad " + key + "," + name +
+                   ",1,127," + key + "," + key + ",1.0,1.0,0,0,\n";
+        }
+        folder = root.string();
+        for (char& c : folder)
+            if (c == '/')
+                c = '\\';
+    }
+    ~Kit() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    std::filesystem::path root;
+    std::string folder;
+    std::string map;
+    std::vector<std::string> files;
+};
+
+Kit& kit() {
+    static Kit instance;
+    return instance;
+}
+
+void BM_LoadSampleMap(benchmark::State& state) {
+    Kit& k = kit();
+    std::vector<SampleZone*> table(kZoneTableSize, nullptr);
+    for (auto _ : state) {
+        const int32_t zones = loadSampleMapFromText(k.map.data(), k.map.size(), k.folder.c_str(),
+                                                    table.data(), kHostRate);
+        if (zones != kPads)
+            state.SkipWithError("the kit did not load");
+        benchmark::DoNotOptimize(table[36 * 128 + 1]->samples);
+    }
+    releaseZones(table.data());
+    state.SetBytesProcessed(state.iterations() * kKitBytes);
+}
+BENCHMARK(BM_LoadSampleMap)->Unit(benchmark::kMillisecond);
+
+// Linear interpolation of one channel at positions p0 + k * step, the same
+// definition the loader converts with.
+std::vector<float> linearResample(const std::vector<float>& in, double step) {
+    std::vector<float> out;
+    out.reserve(static_cast<size_t>(static_cast<double>(in.size()) / step) + 2);
+    const double end = static_cast<double>(in.size()) - 1.0;
+    for (double p = step < 1.0 ? -1.0 : 0.0; p < end; p += step) {
+        const double whole = std::floor(p);
+        const auto i = static_cast<long>(whole);
+        const double f = p - whole;
+        const double left = i < 0 ? 0.0 : in[static_cast<size_t>(i)];
+        out.push_back(static_cast<float>((1.0 - f) * left + f * in[static_cast<size_t>(i + 1)]));
+    }
+    return out;
+}
+
+void BM_ReferenceSndfileLinear(benchmark::State& state) {
+    Kit& k = kit();
+    for (auto _ : state) {
+        for (const std::string& path : k.files) {
+            SF_INFO info{};
+            SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+            if (file == nullptr) {
+                state.SkipWithError("libsndfile could not open a sample");
+                break;
+            }
+            std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
+            sf_readf_float(file, frames.data(), info.frames);
+            sf_close(file);
+            std::vector<float> left(static_cast<size_t>(info.frames));
+            std::vector<float> right(left.size());
+            for (size_t i = 0; i < left.size(); ++i) {
+                left[i] = frames[2 * i];
+                right[i] = frames[2 * i + 1];
+            }
+            const double step = info.samplerate / kHostRate;
+            const std::vector<float> l = linearResample(left, step);
+            const std::vector<float> r = linearResample(right, step);
+            std::vector<float> interleaved(2 * l.size());
+            for (size_t i = 0; i < l.size(); ++i) {
+                interleaved[2 * i] = l[i];
+                interleaved[2 * i + 1] = r[i];
+            }
+            benchmark::DoNotOptimize(interleaved.data());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kKitBytes);
+}
+BENCHMARK(BM_ReferenceSndfileLinear)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
