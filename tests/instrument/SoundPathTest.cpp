@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "InstrumentFixture.h"
+#include "SoundFormulas.h"
 
 namespace {
 
@@ -17,17 +18,6 @@ class SoundPathTest : public InstrumentFixture {
         return instrument;
     }
 };
-
-// Expected per-sample gain of a note, from the kit's and the note's values.
-float expectedGain(double master, double sensitivity, double padVolume, double pan, bool right,
-                   int velocity, double channelVolume, double zoneGain) {
-    const double level =
-        channelVolume * ((1.0 - sensitivity) * 0.5 + sensitivity * (velocity * (1.0 / 127)));
-    const double share = right ? pan : 1.0 - pan;
-    const auto padGain = static_cast<float>(static_cast<float>(padVolume) * share * 2.0 *
-                                            static_cast<float>(master));
-    return static_cast<float>(zoneGain * (padGain * level));
-}
 
 TEST_F(SoundPathTest, GainsFollowEveryParameter) {
     writeSample("half.wav", constant(256, kHalf));
@@ -220,22 +210,6 @@ TEST_F(SoundPathTest, AddingEntryKeepsWhatTheBuffersHeld) {
     instrument->descriptor()->accumulateEntry(instrument->descriptor(), nullptr, pointers, 8);
     EXPECT_EQ(buses[0][0], 0.25f + 0.5f * gain);
     EXPECT_EQ(buses[3][0], 0.25f);
-}
-
-// The 64-frame fade of a voice that is asked to give way, frame by frame.
-std::vector<float> expectedFade(float sample, float gain, int frames, int available) {
-    int count = frames < 64 ? frames : 64;
-    if (available < count)
-        count = available;
-    std::vector<float> out(static_cast<size_t>(frames), 0.0f);
-    const double step = (1.0 / count) * gain;
-    float current = gain;
-    for (int f = 0; f < count; ++f) {
-        out[static_cast<size_t>(f)] = sample * current;
-        out[static_cast<size_t>(f)] += sample * current; // mono into one bus: both sides
-        current = static_cast<float>(current - step);
-    }
-    return out;
 }
 
 TEST_F(SoundPathTest, GroupLimitOneFadesTheOlderNote) {
