@@ -314,7 +314,12 @@ void PixelBackend::drawText(GuiContext context, const char* text, const ViewRect
                             int32_t alignment) {
     if (context == nullptr || text == nullptr || context->font == nullptr)
         return;
-    const auto* font = static_cast<const FontRecord*>(context->font);
+    auto* font = static_cast<FontRecord*>(context->font);
+    if (font->engine == nullptr && fontEngine_ != nullptr) {
+        // The stock font, or one made before an engine was set: open it now.
+        font->engine = fontEngine_;
+        font->engineFont = fontEngine_->openFont(font->request);
+    }
     if (font->engine == nullptr || font->engineFont == nullptr)
         return;
     PixelFontEngine* engine = font->engine;
