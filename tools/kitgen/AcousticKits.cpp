@@ -163,8 +163,8 @@ DrumKitRecipe realKit() {
     };
     r.hatClosed = [](int rate) {
         HatParams p;
-        p.decay = 0.09;
-        p.length = 0.25;
+        p.decay = 0.14;
+        p.length = 0.3;
         p.noise = 0.45;
         p.bandHz = 9000.0;
         p.highPassHz = 5500.0;
@@ -172,8 +172,8 @@ DrumKitRecipe realKit() {
     };
     r.hatClosedSoft = [](int rate) {
         HatParams p;
-        p.decay = 0.06;
-        p.length = 0.2;
+        p.decay = 0.1;
+        p.length = 0.25;
         p.noise = 0.4;
         p.bandHz = 8000.0;
         p.highPassHz = 5000.0;
@@ -260,7 +260,7 @@ DrumKitRecipe eightiesKit() {
         p.noiseLowHz = 1800.0;
         p.crack = 0.5;
         p.drive = 1.4;
-        return gatedRoom(snare(p, rate, 202), 1.4, 0.26);
+        return gatedRoom(snare(p, rate, 202), 0.9, 0.26);
     };
     r.snareSoft = [](int rate) {
         SnareParams p;
@@ -268,7 +268,7 @@ DrumKitRecipe eightiesKit() {
         p.tone2Hz = 350.0;
         p.noiseLevel = 0.7;
         p.crack = 0.2;
-        return gatedRoom(snare(p, rate, 203), 1.1, 0.24);
+        return gatedRoom(snare(p, rate, 203), 0.75, 0.24);
     };
     r.snare2 = [](int rate) {
         SnareParams p;
@@ -276,7 +276,7 @@ DrumKitRecipe eightiesKit() {
         p.tone2Hz = 420.0;
         p.noiseDecay = 0.2;
         p.crack = 0.6;
-        return gatedRoom(snare(p, rate, 204), 1.0, 0.18);
+        return gatedRoom(snare(p, rate, 204), 0.7, 0.18);
     };
     r.sideStick = [](int rate) {
         StickParams p;
@@ -287,7 +287,7 @@ DrumKitRecipe eightiesKit() {
         ClapParams p;
         p.bursts = 4;
         p.bandHz = 1300.0;
-        return gatedRoom(clap(p, rate, 206), 1.2, 0.22);
+        return gatedRoom(clap(p, rate, 206), 0.8, 0.22);
     };
     r.hatClosed = [](int rate) {
         HatParams p;
@@ -319,7 +319,7 @@ DrumKitRecipe eightiesKit() {
             p.bend = 0.5;
             p.attack = 0.35;
             p.drive = 1.5;
-            return gatedRoom(tom(p, rate, 210u + static_cast<uint32_t>(t)), 1.0, 0.32);
+            return gatedRoom(tom(p, rate, 210u + static_cast<uint32_t>(t)), 0.55, 0.32);
         };
     }
     r.crash = [](int rate) {

@@ -431,6 +431,8 @@ Sound bell(const BellParams& p, int rate, uint32_t seed) {
     Random rnd(seed);
     Svf band;
     band.setup(p.bandHz, 1.4, rate);
+    Svf soften;
+    soften.setup(p.bandHz * 1.8, 0.707, rate);
     SquareOsc a(0.0);
     SquareOsc b(0.37);
     const double fastK = decayFactor(p.decay * 0.15, rate);
@@ -450,7 +452,7 @@ Sound bell(const BellParams& p, int rate, uint32_t seed) {
         double x = 0.0;
         if (p.square) {
             x = a.next(p.hz / rate) + b.next(p.hz * 1.48 / rate);
-            x = band.band(x) * (fast * 0.7 + slow * 0.3);
+            x = soften.low(band.band(x)) * (fast * 0.55 + slow * 0.45);
         } else {
             for (std::size_t k = 0; k < modes.size(); ++k) {
                 x += modes[k].next() * levels[k];

@@ -123,7 +123,10 @@ Sound glitch(const GlitchParams& p, int rate, uint32_t seed) {
     std::vector<double> last;
     while (i < n) {
         const std::size_t len = framesFor(p.grain * (0.4 + 1.2 * rnd.uniform()), rate) + 16;
-        const int kind = static_cast<int>(rnd.uniform() * 5.0);
+        int kind = static_cast<int>(rnd.uniform() * 5.0);
+        if (i == 0 && kind >= 3) {
+            kind = 0; // start with a sound, not a gap or an empty repeat
+        }
         std::vector<double> grain(len, 0.0);
         const double hz = p.lowHz * expOf(logSpan * rnd.uniform());
         SquareOsc sq(0.0);

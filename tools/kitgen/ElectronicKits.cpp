@@ -72,8 +72,8 @@ DrumKitRecipe electro1Kit() {
         p.toneDecay = 0.12;
         p.toneLevel = 0.9;
         p.bend = 0.05;
-        p.noiseDecay = 0.22;
-        p.noiseLevel = 0.6;
+        p.noiseDecay = 0.34;
+        p.noiseLevel = 0.8;
         p.noiseLowHz = 1800.0;
         p.noiseHighHz = 11000.0;
         p.crack = 0.0;

@@ -68,8 +68,21 @@ void levelAndTrim(Sound& s, double peakDb, double floorDb) {
     }
     applyGain(s, dbToGain(peakDb) / peak);
 
-    // Keep the tail until it stays below the floor for good.
     const double floor = dbToGain(peakDb + floorDb);
+    // A pad must sound at once: drop silence before the first audible sample.
+    std::size_t first = 0;
+    while (first < s.frames() && s.left[first] <= floor && -s.left[first] <= floor &&
+           (!s.stereo() || (s.right[first] <= floor && -s.right[first] <= floor))) {
+        ++first;
+    }
+    if (first > 0) {
+        s.left.erase(s.left.begin(), s.left.begin() + static_cast<std::ptrdiff_t>(first));
+        if (s.stereo()) {
+            s.right.erase(s.right.begin(), s.right.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+    }
+
+    // Keep the tail until it stays below the floor for good.
     std::size_t last = 0;
     for (std::size_t i = 0; i < s.frames(); ++i) {
         const double l = s.left[i] < 0 ? -s.left[i] : s.left[i];
@@ -180,6 +193,14 @@ void highpass(Sound& s, double cutoffHz, double q) {
 }
 
 void gate(Sound& s, double holdSec, double releaseSec) {
+    // A real gate sees the reverb fade a little while it is open.
+    for (std::size_t i = 0; i < s.frames() && i < static_cast<std::size_t>(holdSec * s.rate); ++i) {
+        const double g = 1.0 - 0.35 * static_cast<double>(i) / (holdSec * s.rate);
+        s.left[i] *= g;
+        if (s.stereo()) {
+            s.right[i] *= g;
+        }
+    }
     const std::size_t hold = static_cast<std::size_t>(holdSec * s.rate);
     const std::size_t release = static_cast<std::size_t>(releaseSec * s.rate) + 1;
     std::size_t end = hold + release;
@@ -190,7 +211,7 @@ void gate(Sound& s, double holdSec, double releaseSec) {
         double g = 0.0;
         if (i < end) {
             const double t = static_cast<double>(i - hold) / static_cast<double>(release);
-            g = (1.0 - t) * (1.0 - t);
+            g = 0.65 * (1.0 - t) * (1.0 - t);
         }
         s.left[i] *= g;
         if (s.stereo()) {
