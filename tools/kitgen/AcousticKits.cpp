@@ -82,6 +82,7 @@ CymbalParams bellParams() {
     p.decay = 1.8;
     p.length = 2.0;
     p.bell = 1.6;
+    p.limit = 3.0;
     p.partialLevel = 0.35;
     p.ping = 0.35;
     return p;
@@ -116,6 +117,7 @@ DrumKitRecipe realKit() {
         p.drive = 1.3;
         p.tone = 7000.0;
         p.length = 0.7;
+        p.knock = 0.3;
         return kick(p, rate, 101);
     };
     r.kickSoft = [](int rate) {
@@ -128,6 +130,7 @@ DrumKitRecipe realKit() {
         p.thump = 0.12;
         p.tone = 3500.0;
         p.length = 0.6;
+        p.knock = 0.25;
         return kick(p, rate, 102);
     };
     r.snare = [](int rate) {
@@ -370,6 +373,7 @@ DrumKitRecipe heavyKit() {
         p.clickHz = 4500.0;
         p.drive = 3.0;
         p.length = 0.7;
+        p.knock = 0.2;
         return kick(p, rate, 301);
     };
     r.kickSoft = [](int rate) {
@@ -381,6 +385,7 @@ DrumKitRecipe heavyKit() {
         p.click = 0.4;
         p.drive = 2.0;
         p.length = 0.6;
+        p.knock = 0.2;
         return kick(p, rate, 302);
     };
     r.snare = [](int rate) {
@@ -514,6 +519,7 @@ DrumKitRecipe jazzKit() {
         p.thump = 0.2;
         p.tone = 3000.0;
         p.length = 0.6;
+        p.knock = 0.35;
         return room(kick(p, rate, 401), 0.2);
     };
     r.kickSoft = [](int rate) {
@@ -526,6 +532,7 @@ DrumKitRecipe jazzKit() {
         p.thump = 0.25;
         p.tone = 2000.0;
         p.length = 0.5;
+        p.knock = 0.3;
         return room(kick(p, rate, 402), 0.2);
     };
     // Brushes: a slap for hard strokes, a tap for soft ones, a stir on key 40.
@@ -683,6 +690,7 @@ DrumKitRecipe powerKit() {
         p.click = 0.5;
         p.drive = 2.2;
         p.length = 0.8;
+        p.knock = 0.3;
         return big(kick(p, rate, 501), 0.2);
     };
     r.kickSoft = [big](int rate) {
@@ -693,6 +701,7 @@ DrumKitRecipe powerKit() {
         p.click = 0.2;
         p.drive = 1.5;
         p.length = 0.7;
+        p.knock = 0.25;
         return big(kick(p, rate, 502), 0.2);
     };
     r.snare = [big](int rate) {
@@ -808,6 +817,7 @@ DrumKitRecipe soulKit() {
         p.thump = 0.3;
         p.tone = 3000.0;
         p.length = 0.45;
+        p.knock = 0.4;
         return warm(kick(p, rate, 601), 1.6, 6000.0);
     };
     r.kickSoft = [warm](int rate) {
@@ -819,6 +829,7 @@ DrumKitRecipe soulKit() {
         p.thump = 0.3;
         p.tone = 2200.0;
         p.length = 0.4;
+        p.knock = 0.35;
         return warm(kick(p, rate, 602), 1.3, 5000.0);
     };
     r.snare = [warm](int rate) {
@@ -973,6 +984,7 @@ DrumKitRecipe basicKit() {
         p.decay = 0.4;
         p.drive = 1.3;
         p.length = 0.5;
+        p.knock = 0.25;
         return kick(p, rate, 901);
     };
     r.snare = [](int rate) {

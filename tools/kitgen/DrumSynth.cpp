@@ -92,6 +92,9 @@ Sound kick(const KickParams& p, int rate, uint32_t seed) {
     double clickEnv = 1.0;
     double thumpEnv = 1.0;
     double phase = 0.0;
+    double knockPhase = 0.0;
+    double knockEnv = 1.0;
+    const double knockK = decayFactor(0.09, rate);
     for (std::size_t i = 0; i < n; ++i) {
         const double hz = p.endHz + (p.startHz - p.endHz) * sweepEnv;
         sweepEnv *= sweepK;
@@ -104,6 +107,9 @@ Sound kick(const KickParams& p, int rate, uint32_t seed) {
             amp *= ampK;
         }
         double x = sinTurns(phase) * a;
+        knockPhase += hz * 2.13 / rate;
+        x += sinTurns(knockPhase) * knockEnv * p.knock * a;
+        knockEnv *= knockK;
         x += clickFilter.band(rnd.bipolar()) * clickEnv * p.click * 3.0;
         x += thumpFilter.low(rnd.bipolar()) * thumpEnv * p.thump * 4.0;
         clickEnv *= clickK;
@@ -487,7 +493,7 @@ Sound tambourine(const TambourineParams& p, int rate, uint32_t seed) {
         const double u = rnd.uniform();
         hits.push_back(framesFor(u * u * p.spread, rate));
     }
-    const double hitK = decayFactor(0.02, rate);
+    const double hitK = decayFactor(0.05, rate);
     const double ampK = decayFactor(p.decay, rate);
     double hitEnv = 0.0;
     double amp = 1.0;
@@ -506,7 +512,7 @@ Sound tambourine(const TambourineParams& p, int rate, uint32_t seed) {
             metal += j.next();
         }
         double x = band.band(w) * 2.0 + metal * 0.15 * w;
-        x = high.high(x) * (hitEnv * 0.7 + 0.3) * amp;
+        x = high.high(x) * (hitEnv * 0.5 + 0.5) * amp;
         hitEnv *= hitK;
         amp *= ampK;
         s.left[i] = x;

@@ -18,6 +18,7 @@ struct KickParams {
     double click = 0.25;    // beater transient
     double clickHz = 3500.0;
     double thump = 0.1; // low noise of the head
+    double knock = 0.0; // the shell's short second mode
     double drive = 1.0; // 1 = clean
     double tone = 9000.0;
     double length = 0.9;
@@ -109,9 +110,9 @@ struct BellParams {
 };
 
 struct TambourineParams {
-    double decay = 0.25;
+    double decay = 0.3;
     double jingles = 22.0; // jingle impulses in the shake
-    double spread = 0.09;  // seconds over which they fall
+    double spread = 0.12;  // seconds over which they fall
     double bandHz = 8500.0;
     double length = 0.5;
 };
