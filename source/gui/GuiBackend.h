@@ -146,6 +146,19 @@ class GuiBackend {
     // the chosen item index or -1. The click that closes the list is removed.
     virtual int32_t runPopupMenu(GuiWindow window, ViewPoint at, const GuiMenuItem* items,
                                  int32_t count) = 0;
+
+    // --- pictures of a window (tests, snapshots) ---------------------------
+    // Copies width x height pixels of the window's client area from its top
+    // left corner as 0x00RRGGBB values, top row first. False when the
+    // backend cannot read its windows back.
+    virtual bool captureWindow(GuiWindow window, uint32_t* pixels, int32_t width,
+                               int32_t height) {
+        (void)window;
+        (void)pixels;
+        (void)width;
+        (void)height;
+        return false;
+    }
 };
 
 // The backend in use: the one set with guiSetBackend, else the platform's.
