@@ -174,6 +174,7 @@ Sound snare(const SnareParams& p, int rate, uint32_t seed) {
         }
         s.left[i] = saturate(x, p.drive);
     }
+    limitPeaks(s, p.limit, 0.05);
     return s;
 }
 

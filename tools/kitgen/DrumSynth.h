@@ -36,6 +36,7 @@ struct SnareParams {
     double noiseHighHz = 9500.0; // low-pass of the wires
     double crack = 0.3;          // stick transient
     double drive = 1.0;
+    double limit = 4.0; // dB taken off the stick's peak, so the body carries
     double length = 0.7;
 };
 

@@ -5,7 +5,7 @@ namespace kitgen {
 namespace {
 
 constexpr double kHardPeakDb = -1.0;
-constexpr double kSoftPeakDb = -5.0;
+constexpr double kSoftPeakDb = -3.5;
 constexpr int kHatGroup = 1;
 
 struct Slot {
