@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -249,6 +250,29 @@ TEST_F(KitsContentTest, SampleFilesCoverTheSupportedShapes) {
          {"AIFF", "WAVE", "16 bit", "24 bit", "mono", "stereo", "44100 Hz", "48000 Hz"}) {
         EXPECT_GE(seen[shape], 10) << shape;
     }
+}
+
+// Samples renamed or dropped by a later generator run must not linger.
+TEST_F(KitsContentTest, EverySampleInTheBundleBelongsToAZone) {
+    std::set<std::string> referenced;
+    for (const char* name : kMapFiles) {
+        const Map map = loadMap(name);
+        for (const Zone& z : map.zones) {
+            referenced.insert(
+                std::filesystem::path(samplePath(map, z)).lexically_normal().string());
+        }
+    }
+    std::error_code ec;
+    std::size_t files = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(bundleDir() + "/Kits", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file()) {
+            ++files;
+            EXPECT_EQ(referenced.count(it->path().lexically_normal().string()), 1u) << it->path();
+        }
+    }
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(files, referenced.size());
 }
 
 TEST_F(KitsContentTest, GeneratorRepeatsTheBundleByteForByte) {
