@@ -2,44 +2,6 @@
 
 #include <cstdint>
 
-const char* const ExtendedEffect::kHostCapabilities[13] = {"sendMoxEvents",
-                                                           "sendMoxMidiEvent",
-                                                           "sendMoxTimeInfo",
-                                                           "receiveMoxEvents",
-                                                           "receiveMoxMidiEvent",
-                                                           "receiveMoxTimeInfo",
-                                                           "reportConnectionChanges",
-                                                           "acceptIOChanges",
-                                                           "sizeWindow",
-                                                           "asyncProcessing",
-                                                           "offline",
-                                                           "supplyIdle",
-                                                           "supportShell"};
-
-const char* const ExtendedEffect::kPluginCapabilities[23] = {"sendMoxEvents",
-                                                             "sendMoxMidiEvent",
-                                                             "sendMoxTimeInfo",
-                                                             "receiveMoxEvents",
-                                                             "receiveMoxMidiEvent",
-                                                             "receiveMoxTimeInfo",
-                                                             "offline",
-                                                             "plugAsChannelInsert",
-                                                             "plugAsSend",
-                                                             "mixDryWet",
-                                                             "noRealTime",
-                                                             "multipass",
-                                                             "metapass",
-                                                             "1in1out",
-                                                             "1in2out",
-                                                             "2in1out",
-                                                             "2in2out",
-                                                             "2in4out",
-                                                             "4in2out",
-                                                             "4in4out",
-                                                             "4in8out",
-                                                             "8in4out",
-                                                             "8in8out"};
-
 ExtendedEffect::ExtendedEffect(HostCallback host, int32_t programCount, int32_t paramCount)
     : EffectBase(host, programCount, paramCount) {}
 

@@ -96,8 +96,8 @@ class ExtendedEffect : public EffectBase {
     // Sends kHostSendEvents; true only when the host answers exactly 1.
     bool sendEventsToHost(EventList* events);
 
-    static const char* const kHostCapabilities[13];
-    static const char* const kPluginCapabilities[23];
+    static constexpr auto& kHostCapabilities = kHostCapabilityNames;
+    static constexpr auto& kPluginCapabilities = kPluginCapabilityNames;
 
   protected:
     static void* answerAsPointer(int32_t answer);

@@ -12,49 +12,9 @@
 
 #include "instrument/DrumInstrument.h"
 #include "platform/Platform.h"
+#include "support/CountingAllocator.h"
 #include "support/TestFiles.h"
 #include "voice/VoiceManager.h"
-
-namespace {
-
-std::atomic<bool> countingAllocations{false};
-std::atomic<int64_t> allocationCount{0};
-
-void* allocate(std::size_t size) {
-    if (countingAllocations.load())
-        ++allocationCount;
-    void* memory = std::malloc(size != 0 ? size : 1);
-    if (memory == nullptr)
-        std::abort();
-    return memory;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -113,7 +73,7 @@ TEST(InstrumentNoAllocation, AudioSideAfterALoad) {
         return seed >> 8;
     };
 
-    countingAllocations.store(true);
+    countingallocator::counting.store(true);
     for (int block = 0; block < 4000; ++block) {
         list->count = static_cast<int32_t>(next() % 9);
         for (int32_t i = 0; i < list->count; ++i) {
@@ -139,21 +99,21 @@ TEST(InstrumentNoAllocation, AudioSideAfterALoad) {
         else
             instrument.processReplace(nullptr, outputs, frames);
     }
-    countingAllocations.store(false);
+    countingallocator::counting.store(false);
     platformSetTestModulePath(nullptr);
 
-    EXPECT_EQ(allocationCount.load(), 0);
+    EXPECT_EQ(countingallocator::count.load(), 0);
     EXPECT_GT(instrument.engine()->capacity(), 0);
 }
 
 // The counter works, so a zero above means something.
 TEST(InstrumentNoAllocation, CounterSeesAllocations) {
-    countingAllocations.store(true);
+    countingallocator::counting.store(true);
     auto* probe = new int(3);
-    countingAllocations.store(false);
+    countingallocator::counting.store(false);
     delete probe;
-    EXPECT_GE(allocationCount.load(), 1);
-    allocationCount.store(0);
+    EXPECT_GE(countingallocator::count.load(), 1);
+    countingallocator::count.store(0);
 }
 
 } // namespace

@@ -7,48 +7,8 @@
 #include <new>
 
 #include "VoiceTestSupport.h"
+#include "support/CountingAllocator.h"
 #include "voice/VoiceGroup.h"
-
-namespace {
-
-bool countingAllocations = false;
-int64_t allocationCount = 0;
-
-void* allocate(std::size_t size) {
-    if (countingAllocations)
-        ++allocationCount;
-    void* memory = std::malloc(size != 0 ? size : 1);
-    if (memory == nullptr)
-        std::abort();
-    return memory;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return allocate(size);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -142,17 +102,17 @@ TEST(VoiceEngineAllocationTest, EventsAndRenderingDoNotAllocate) {
 
     // The counter must see allocations on this platform, or a zero below
     // would prove nothing.
-    allocationCount = 0;
-    countingAllocations = true;
+    countingallocator::count = 0;
+    countingallocator::counting = true;
     int* volatile probe = new int(1);
-    countingAllocations = false;
+    countingallocator::counting = false;
     delete probe;
-    ASSERT_EQ(allocationCount, 1);
+    ASSERT_EQ(countingallocator::count.load(), 1);
 
     GroupedVoice::notesStarted = 0;
     GroupedVoice::stealsAccepted = 0;
-    allocationCount = 0;
-    countingAllocations = true;
+    countingallocator::count = 0;
+    countingallocator::counting = true;
     for (int32_t block = 0; block < 3000; ++block) {
         events->count = 0;
         const int32_t eventCount = static_cast<int32_t>(next(40));
@@ -172,9 +132,9 @@ TEST(VoiceEngineAllocationTest, EventsAndRenderingDoNotAllocate) {
         else
             manager.render(nullptr, outputs, kBlock);
     }
-    countingAllocations = false;
+    countingallocator::counting = false;
 
-    EXPECT_EQ(allocationCount, 0);
+    EXPECT_EQ(countingallocator::count.load(), 0);
     // The stream really exercised allocation, stealing and the groups.
     EXPECT_GT(GroupedVoice::notesStarted, 10000);
     EXPECT_GT(GroupedVoice::stealsAccepted, 1000);

@@ -9,31 +9,6 @@ namespace tamohost {
 
 namespace {
 
-// Capability names a plug-in may be asked about, in the interface's order.
-const char* const kPluginCapabilities[] = {"sendMoxEvents",
-                                           "sendMoxMidiEvent",
-                                           "sendMoxTimeInfo",
-                                           "receiveMoxEvents",
-                                           "receiveMoxMidiEvent",
-                                           "receiveMoxTimeInfo",
-                                           "offline",
-                                           "plugAsChannelInsert",
-                                           "plugAsSend",
-                                           "mixDryWet",
-                                           "noRealTime",
-                                           "multipass",
-                                           "metapass",
-                                           "1in1out",
-                                           "1in2out",
-                                           "2in1out",
-                                           "2in2out",
-                                           "2in4out",
-                                           "4in2out",
-                                           "4in4out",
-                                           "4in8out",
-                                           "8in4out",
-                                           "8in8out"};
-
 struct FlagName {
     int32_t bit;
     const char* name;
@@ -167,7 +142,7 @@ int runInfo(const HostOptions& options, const HostConsole& console) {
     }
 
     out << "\ncan do\n";
-    for (const char* capability : kPluginCapabilities) {
+    for (const char* capability : kPluginCapabilityNames) {
         char text[kTextBufferSize] = {};
         std::strncpy(text, capability, sizeof text - 1);
         const int32_t answer = plugin->dispatch(kOpCanDo, 0, 0, text);
