@@ -43,14 +43,6 @@ uint32_t toMono(uint32_t color) {
 }
 } // namespace
 
-#if !defined(_WIN32)
-// Binaries without embedded bitmaps: every resource is missing.
-extern "C" __attribute__((weak)) const uint8_t* tamoEmbeddedBitmap(int32_t, size_t* size) {
-    if (size != nullptr)
-        *size = 0;
-    return nullptr;
-}
-#endif
 
 PixelBitmapRecord::~PixelBitmapRecord() {
     std::free(pixels);
