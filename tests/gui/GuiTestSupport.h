@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -39,9 +40,26 @@ class ScriptedBackend : public PixelBackend {
         const MouseStep& at = steps_[index_ < steps_.size() ? index_ : steps_.size() - 1];
         return ViewPoint(at.x, at.y);
     }
+    GuiWindow createTextEntry(GuiWindow window, const ViewRect& rect, const char* text,
+                              const FontRequest& font, GuiTextEntryClient* client) override {
+        entryRect = rect;
+        entryFont = font;
+        return PixelBackend::createTextEntry(window, rect, text, font, client);
+    }
+    // Runs `duringPopup` while the list is up, then answers as the base does.
+    int32_t runPopupMenu(GuiWindow window, ViewPoint at, const GuiMenuItem* items,
+                         int32_t count) override {
+        if (duringPopup)
+            duringPopup();
+        return PixelBackend::runPopupMenu(window, at, items, count);
+    }
     // Serves `bytes` as bitmap resource `id`.
     void addResource(int32_t id, std::vector<uint8_t> bytes) { resources_[id] = std::move(bytes); }
     int32_t stateReads() const { return stateReads_; }
+    // Where the last text entry was put and the font it was given.
+    ViewRect entryRect;
+    FontRequest entryFont;
+    std::function<void()> duringPopup;
 
   protected:
     const uint8_t* resourceBytes(int32_t id, size_t* size) override {
