@@ -28,8 +28,8 @@ TEST_F(ModuleFixture, DescriptorAsTheHostReadsIt) {
     EXPECT_EQ(d->paramCount, 74);
     EXPECT_EQ(d->inputCount, 0);
     EXPECT_EQ(d->outputCount, 6);
-    EXPECT_EQ(d->flags & (kFlagCanReplace | kFlagInstrument), kFlagCanReplace | kFlagInstrument);
-    EXPECT_EQ(d->flags & ~(kFlagHasEditor | kFlagCanReplace | kFlagInstrument), 0);
+    EXPECT_EQ(d->flags, kFlagHasEditor | kFlagCanReplace | kFlagInstrument);
+    EXPECT_EQ(d->flags, 273);
     EXPECT_EQ(d->uniqueId, 0x614C696E);
     EXPECT_EQ(std::string(bytes + offsetof(PluginDescriptor, uniqueId), 4), "niLa");
     EXPECT_EQ(d->version, 1);
