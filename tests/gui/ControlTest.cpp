@@ -181,6 +181,9 @@ TEST_F(FaderTest, DragFollowsTheHandleWithShiftFineModeAndClamping) {
          {{1, 4, 50}, {1, 4, 28}, {9, 4, 28}, {9, 4, 5}},
          (1.0f - 23.0f / 45.0f) + (23.0f / 45.0f) * 0.1f},
         {"shift released jumps back under the pointer", {{9, 4, 50}, {9, 4, 5}, {1, 4, 5}}, 1.0f},
+        {"shift pressed again starts from the current value",
+         {{1, 4, 50}, {9, 4, 50}, {9, 4, 28}, {1, 4, 28}, {9, 4, 28}, {9, 4, 5}},
+         (22.0f / 45.0f) + (23.0f / 45.0f) * 0.1f},
         {"right button does not drag", {{4, 4, 50}, {4, 4, 5}}, 0.0f},
     };
     for (const Case& c : cases) {
@@ -357,6 +360,18 @@ TEST_F(ControlTest, FilmstripsPickTheirFrames) {
     slider->setValue(0.5f);
     frame->drawView(slider);
     EXPECT_EQ(rgb(0, 0, 22), windowPixel(0, 0)) << "the offscreen path copies frame 2";
+    // Away from the panel's origin both paths show the same frame.
+    for (bool offscreen : {true, false}) {
+        SCOPED_TRACE(offscreen);
+        auto* placed = add(new FilmstripSlider(ViewRect(60, 40, 73, 51), &listener, 0, 11, 4, strip,
+                                               ViewPoint(0, 0), 1, false, offscreen));
+        placed->setValue(0.75f);
+        frame->drawView(placed);
+        EXPECT_EQ(rgb(0, 0, 33), windowPixel(60, 40));
+        EXPECT_EQ(rgb(0, 0, 43), windowPixel(72, 50));
+        frame->removeView(placed);
+        delete placed;
+    }
     press(ViewPoint(13, 5), {{1, 13, 5}});
     EXPECT_FLOAT_EQ(1.0f, slider->getValue());
 }

@@ -135,6 +135,30 @@ TEST_F(FrameTest, ViewArrayGrowsByTenAndRemoveKeepsOrder) {
     delete probes[3];
 }
 
+TEST_F(FrameTest, RemovedViewIsNoLongerModalOrFocused) {
+    ProbeControl* modal = add(ViewRect(0, 0, 10, 10), rgb(1, 0, 0));
+    ProbeControl* focus = add(ViewRect(20, 0, 30, 10), rgb(0, 1, 0));
+    ProbeControl* other = add(ViewRect(40, 0, 50, 10), rgb(0, 0, 1));
+    ASSERT_EQ(1, frame->setModalView(modal));
+    frame->setFocusView(focus);
+    frame->removeView(other);
+    EXPECT_EQ(modal, frame->modalView()) << "removing another view changes neither";
+    EXPECT_EQ(focus, frame->focusView());
+    frame->removeView(modal);
+    frame->removeView(focus);
+    ASSERT_EQ(nullptr, frame->modalView());
+    ASSERT_EQ(nullptr, frame->focusView());
+    // The caller owns them again and may destroy them; the frame must not
+    // reach them afterwards.
+    delete modal;
+    delete focus;
+    delete other;
+    press(ViewPoint(5, 5), {{1, 5, 5}});
+    backend.deliverPaint(frame->systemWindow());
+    frame->idleRefresh();
+    EXPECT_EQ(1, frame->setModalView(add(ViewRect(0, 0, 5, 5), 0))) << "a new modal view is taken";
+}
+
 TEST_F(FrameTest, IdleRefreshWaitsForFirstPaintThenDrawsOnlyChangedControls) {
     ProbeControl* probe = add(ViewRect(0, 0, 10, 10), rgb(9, 9, 9));
     ProbeControl* still = add(ViewRect(20, 0, 30, 10), rgb(9, 9, 9));
