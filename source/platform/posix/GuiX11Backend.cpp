@@ -226,11 +226,11 @@ bool GuiX11Backend::attachXWindow(X11WindowRecord* record, unsigned long parent,
     Window window = 0;
     {
         ErrorTrap trap(dpy);
-        window = XCreateWindow(
-            dpy, parent, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-            depth, InputOutput, visual,
-            CWBackPixmap | CWBorderPixel | CWEventMask | CWOverrideRedirect | CWColormap,
-            &attributes);
+        window = XCreateWindow(dpy, parent, x, y, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height), 0, depth, InputOutput, visual,
+                               CWBackPixmap | CWBorderPixel | CWEventMask | CWOverrideRedirect |
+                                   CWColormap,
+                               &attributes);
         if (trap.failed()) {
             if (window != 0)
                 XDestroyWindow(dpy, window);
@@ -389,12 +389,14 @@ void GuiX11Backend::flushChanges(X11WindowRecord* record) {
             top = y;
         bottom = y;
         for (int32_t x = 0; x < left; ++x)
-            if (pixels[base + static_cast<size_t>(x)] != record->shown[base + static_cast<size_t>(x)]) {
+            if (pixels[base + static_cast<size_t>(x)] !=
+                record->shown[base + static_cast<size_t>(x)]) {
                 left = x;
                 break;
             }
         for (int32_t x = record->width - 1; x > right; --x)
-            if (pixels[base + static_cast<size_t>(x)] != record->shown[base + static_cast<size_t>(x)]) {
+            if (pixels[base + static_cast<size_t>(x)] !=
+                record->shown[base + static_cast<size_t>(x)]) {
                 right = x;
                 break;
             }
@@ -453,8 +455,7 @@ void GuiX11Backend::dispatch(XEvent& event) {
         else if (record->role == X11WindowRole::TextEntry)
             drawEntry(record);
         putArea(record, record->exposeLeft, record->exposeTop,
-                record->exposeRight - record->exposeLeft,
-                record->exposeBottom - record->exposeTop);
+                record->exposeRight - record->exposeLeft, record->exposeBottom - record->exposeTop);
         XFlush(display_);
         return;
     }
@@ -491,7 +492,8 @@ int32_t GuiX11Backend::mouseState() {
         return 0;
     const int64_t now = nowMicros();
     if (now - lastPollMicros_ < kPollIntervalMicros && now >= lastPollMicros_) {
-        timespec pause{0, static_cast<long>((kPollIntervalMicros - (now - lastPollMicros_)) * 1000)};
+        timespec pause{0,
+                       static_cast<long>((kPollIntervalMicros - (now - lastPollMicros_)) * 1000)};
         nanosleep(&pause, nullptr);
     }
     lastPollMicros_ = nowMicros();
@@ -523,9 +525,9 @@ int32_t GuiX11Backend::mouseState() {
 ViewPoint GuiX11Backend::cursorPosition(GuiWindow window) {
     if (display() == nullptr)
         return ViewPoint(0, 0);
-    const Window target =
-        window != nullptr && x11(window)->xwindow != 0 ? x11(window)->xwindow
-                                                        : DefaultRootWindow(display_);
+    const Window target = window != nullptr && x11(window)->xwindow != 0
+                              ? x11(window)->xwindow
+                              : DefaultRootWindow(display_);
     Window root = 0;
     Window child = 0;
     int rootX = 0;
@@ -543,8 +545,8 @@ ViewPoint GuiX11Backend::windowScreenOrigin(GuiWindow window) {
     int x = 0;
     int y = 0;
     Window child = 0;
-    XTranslateCoordinates(display_, x11(window)->xwindow, DefaultRootWindow(display_), 0, 0, &x,
-                          &y, &child);
+    XTranslateCoordinates(display_, x11(window)->xwindow, DefaultRootWindow(display_), 0, 0, &x, &y,
+                          &child);
     return ViewPoint(x, y);
 }
 
@@ -552,8 +554,7 @@ ViewPoint GuiX11Backend::windowScreenOrigin(GuiWindow window) {
 
 bool GuiX11Backend::captureWindow(GuiWindow window, uint32_t* pixels, int32_t width,
                                   int32_t height) {
-    if (display_ == nullptr || window == nullptr || pixels == nullptr || width <= 0 ||
-        height <= 0)
+    if (display_ == nullptr || window == nullptr || pixels == nullptr || width <= 0 || height <= 0)
         return false;
     auto* record = x11(window);
     if (record->xwindow == 0 || width > record->width || height > record->height)
@@ -835,8 +836,8 @@ int32_t GuiX11Backend::runPopupMenu(GuiWindow window, ViewPoint at, const GuiMen
 
     int32_t chosen = -1;
     attachWindowBuffer(popup, width, height);
-    const long events = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                        KeyPressMask;
+    const long events =
+        ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
     if (popup->buffer != nullptr &&
         attachXWindow(popup, DefaultRootWindow(display_), x, y, events, true)) {
         popupWindow_ = popup->xwindow;
@@ -847,10 +848,10 @@ int32_t GuiX11Backend::runPopupMenu(GuiWindow window, ViewPoint at, const GuiMen
         // The grab can fail for a moment while another client holds one.
         bool grabbed = false;
         for (int attempt = 0; attempt < 50 && !grabbed; ++attempt) {
-            grabbed = XGrabPointer(display_, popup->xwindow, False,
-                                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                   GrabModeAsync, GrabModeAsync, None, None,
-                                   CurrentTime) == GrabSuccess;
+            grabbed =
+                XGrabPointer(display_, popup->xwindow, False,
+                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                             GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
             if (!grabbed) {
                 timespec pause{0, 2000000};
                 nanosleep(&pause, nullptr);
@@ -870,7 +871,7 @@ int32_t GuiX11Backend::runPopupMenu(GuiWindow window, ViewPoint at, const GuiMen
                 const int32_t bottom = popupItemTop(items, count, i + 1);
                 if (py >= top && py < bottom)
                     return items[i].text != nullptr && std::strcmp(items[i].text, "-") == 0 ? -1
-                                                                                           : i;
+                                                                                            : i;
             }
             return -1;
         };
@@ -930,8 +931,8 @@ int32_t GuiX11Backend::runPopupMenu(GuiWindow window, ViewPoint at, const GuiMen
         }
         // Swallow the closing click: wait for the buttons to come up while
         // the pointer is still ours, then drop what reached the panel.
-        for (int wait = 0; wait < 2000 && (mouseState() & (kMouseLeft | kMouseMiddle |
-                                                           kMouseRight)) != 0;
+        for (int wait = 0;
+             wait < 2000 && (mouseState() & (kMouseLeft | kMouseMiddle | kMouseRight)) != 0;
              ++wait) {
         }
         XUngrabKeyboard(display_, CurrentTime);

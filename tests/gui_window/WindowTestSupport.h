@@ -1,0 +1,42 @@
+// Real X11 windows for the window tests: the backend under test installed
+// for the whole program, a top-level window standing in for the host's
+// editor window, and helpers that pump events until something happens.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Scenes.h"
+#include "platform/posix/GuiX11Backend.h"
+
+class PanelFrame;
+
+// The backend every window test draws through (installed on first use).
+GuiX11Backend& windowBackend();
+
+// A mapped top-level window of the given size at the screen's top-left.
+class HostWindow {
+  public:
+    HostWindow(int32_t width, int32_t height);
+    ~HostWindow();
+    bool isOpen() const { return window_ != 0; }
+    // What the frame takes as its parent window.
+    void* parentHandle() const;
+    unsigned long id() const { return window_; }
+
+  private:
+    unsigned long window_ = 0;
+};
+
+// Handles the frame's events until `done` or the time runs out.
+bool pumpUntil(PanelFrame* frame, const std::function<bool()>& done, int32_t timeoutMs = 3000);
+// Waits until the frame's first paint has been done.
+bool waitForFirstPaint(PanelFrame* frame);
+// Runs an xdotool command line in the background (the test keeps pumping).
+void xdotoolLater(const char* arguments);
+// Runs an xdotool command line and waits for it.
+bool xdotoolNow(const char* arguments);
+
+// The pixel backend's own picture of a scene, as 0x00RRGGBB values.
+std::vector<uint32_t> renderSceneHeadless(const GuiScene& scene);
