@@ -43,7 +43,6 @@ uint32_t toMono(uint32_t color) {
 }
 } // namespace
 
-
 PixelBitmapRecord::~PixelBitmapRecord() {
     std::free(pixels);
 }
@@ -270,26 +269,29 @@ void PixelBackend::lineTo(GuiContext context, int32_t x, int32_t y) {
     context->penY = y;
     if (pen == nullptr || pen->drawsNothing)
         return;
-    // Bresenham from the current position, stopping before the end point.
+    // From the current position, stopping before the end point: one pixel
+    // per step along the major axis, the minor coordinate rounded to the
+    // nearest pixel. Where the ideal line passes exactly between two pixels
+    // the system's line drawing takes the one with the smaller coordinate,
+    // whichever way the line runs; so does this.
     const int32_t dx = x > cx ? x - cx : cx - x;
     const int32_t dy = y > cy ? y - cy : cy - y;
     const int32_t sx = x > cx ? 1 : -1;
     const int32_t sy = y > cy ? 1 : -1;
-    int32_t error = dx - dy;
-    while (cx != x || cy != y) {
+    const bool xMajor = dx >= dy;
+    const int64_t major = xMajor ? dx : dy;
+    const int64_t minor = xMajor ? dy : dx;
+    const int32_t minorStep = xMajor ? sy : sx;
+    const int64_t bias = minorStep > 0 ? major - 1 : major;
+    for (int64_t i = 0; i < major; ++i) {
+        const auto along = static_cast<int32_t>(i);
+        const auto across = static_cast<int32_t>((2 * i * minor + bias) / (2 * major));
+        const int32_t px = xMajor ? cx + along * sx : cx + across * sx;
+        const int32_t py = xMajor ? cy + across * sy : cy + along * sy;
         const bool on = pen->style != kPenDotted || (context->penStep / kDotLength) % 2 == 0;
         if (on)
-            plot(context, cx, cy, pen->color);
+            plot(context, px, py, pen->color);
         ++context->penStep;
-        const int32_t twice = 2 * error;
-        if (twice > -dy) {
-            error -= dy;
-            cx += sx;
-        }
-        if (twice < dx) {
-            error += dx;
-            cy += sy;
-        }
     }
 }
 

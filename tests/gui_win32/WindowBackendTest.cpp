@@ -70,6 +70,60 @@ class DrawingJob : public RenderJob {
     PanelBitmap* knob_;
 };
 
+// One line per cell of a grid, from the cell's centre to a point of its
+// border, every second border point once round: all eight directions and
+// every slope where the ideal line passes exactly between two pixels.
+class LineGridView : public GuiView {
+  public:
+    static constexpr int32_t kCell = 21;
+    static constexpr int32_t kColumns = 10;
+    static constexpr int32_t kRows = 8;
+    explicit LineGridView(bool dotted)
+        : GuiView(ViewRect(0, 0, kColumns * kCell, kRows * kCell)), dotted_(dotted) {}
+    void draw(DrawSurface* surface) override {
+        surface->setBrushColor(kColorBlack);
+        surface->paintRect(ViewRect(-1, -1, rect_.right, rect_.bottom));
+        surface->setPenStyle(dotted_ ? 1 : 0);
+        surface->setPenColor(kColorWhite);
+        for (int32_t i = 0; i < kColumns * kRows; ++i) {
+            const int32_t side = i / 20;
+            const int32_t along = (i % 20) * 2;
+            const ViewPoint ends[] = {ViewPoint(along, 0), ViewPoint(40, along),
+                                      ViewPoint(40 - along, 40), ViewPoint(0, 40 - along)};
+            const int32_t left = (i % kColumns) * kCell;
+            const int32_t top = (i / kColumns) * kCell;
+            // Every point of the cell's border, halved from a 41 x 41 square.
+            surface->movePen(ViewPoint(left + 10, top + 10));
+            surface->drawLineTo(ViewPoint(left + ends[side].x / 2, top + ends[side].y / 2));
+        }
+    }
+
+  private:
+    bool dotted_;
+};
+
+class LineGridJob : public RenderJob {
+  public:
+    explicit LineGridJob(bool dotted) : dotted_(dotted) {}
+    bool build(PanelFrame* frame) override {
+        return frame->addView(new LineGridView(dotted_)) == 1;
+    }
+
+  private:
+    bool dotted_;
+};
+
+void expectSamePicture(const RenderJobFactory& make, int32_t width, int32_t height) {
+    const RenderResult reference = renderWithPixels(width, height, make);
+    const RenderResult window = renderInWindow(width, height, make);
+    ASSERT_TRUE(reference.built && window.built) << "the panel bitmaps must be resources";
+    ASSERT_EQ(window.pixels.size(), reference.pixels.size()) << "the window was not read back";
+    const PixelDifference difference = comparePixels(reference.pixels, window.pixels, width);
+    EXPECT_EQ(difference.count, 0)
+        << "first at (" << difference.x << ", " << difference.y << "): expected " << std::hex
+        << difference.expected << ", window " << difference.actual;
+}
+
 class FrameWindowTest : public ::testing::Test {
   protected:
     TestHostWindow host{200, 150};
@@ -140,14 +194,15 @@ TEST_F(FrameWindowTest, HostDestroyingItsWindowClosesTheFrame) {
     // Destroying the frame later must cope with the window being gone.
 }
 
-TEST(WindowDrawing, MatchesThePixelBackendPixelForPixel) {
-    const RenderJobFactory make = [] { return std::unique_ptr<RenderJob>(new DrawingJob()); };
-    const RenderResult reference = renderWithPixels(64, 48, make);
-    const RenderResult window = renderInWindow(64, 48, make);
-    ASSERT_TRUE(reference.built && window.built) << "bitmaps 128 and 130 must be resources";
-    ASSERT_EQ(window.pixels.size(), reference.pixels.size()) << "the window was not read back";
-    const PixelDifference difference = comparePixels(reference.pixels, window.pixels, 64);
-    EXPECT_EQ(difference.count, 0)
-        << "first at (" << difference.x << ", " << difference.y << "): expected " << std::hex
-        << difference.expected << ", window " << difference.actual;
+TEST(WindowDrawing, SurfaceOperationsMatchThePixelBackend) {
+    expectSamePicture([] { return std::unique_ptr<RenderJob>(new DrawingJob()); }, 64, 48);
+}
+
+TEST(WindowDrawing, LinesInEveryDirectionMatchThePixelBackend) {
+    for (bool dotted : {false, true}) {
+        SCOPED_TRACE(dotted ? "dotted" : "solid");
+        expectSamePicture([dotted] { return std::unique_ptr<RenderJob>(new LineGridJob(dotted)); },
+                          LineGridView::kColumns * LineGridView::kCell,
+                          LineGridView::kRows * LineGridView::kCell);
+    }
 }

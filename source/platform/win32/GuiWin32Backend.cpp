@@ -283,7 +283,16 @@ void Win32GuiBackend::deviceToLogical(GuiContext context, ViewPoint* point) {
 // --- drawing objects ----------------------------------------------------------
 
 GuiObject Win32GuiBackend::createPen(int32_t style, int32_t width, uint32_t color) {
-    HPEN pen = CreatePen(style, width, color & kColorMask);
+    HPEN pen = nullptr;
+    if (style == PS_DOT && width <= 1) {
+        // Dotted lines light every other pixel, as the pixel backend draws
+        // them on every platform; the plain dotted style's dash lengths
+        // differ from one system version to the next.
+        LOGBRUSH brush = {BS_SOLID, color & kColorMask, 0};
+        pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush, 0, nullptr);
+    } else {
+        pen = CreatePen(style, width, color & kColorMask);
+    }
     if (pen != nullptr)
         ++liveObjects_;
     return objectOf(pen);
