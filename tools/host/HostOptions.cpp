@@ -60,11 +60,18 @@ const char* hostUsage() {
     return "usage:\n"
            "  tamo-host render SONG.mid -o DIR [options]\n"
            "  tamo-host info [--module PATH] [--program N]\n"
+           "  tamo-host edit [--module PATH] [--program N] [--seconds S]\n"
+           "  tamo-host snapshot OUT.png [--module PATH] [--program N] [--pad N]\n"
            "\n"
            "render plays a standard MIDI file (format 0 or 1) through the module and writes\n"
            "DIR/out1.wav .. out6.wav (one mono file per output bus) and DIR/mix.wav (stereo:\n"
            "bus 1 left, bus 2 right, buses 3..6 added to both sides at half gain, the level\n"
            "a centred pad has on buses 1/2).\n"
+           "\n"
+           "edit opens the module's editor panel in a window and renders audio in the\n"
+           "background (not played), so pads can be auditioned; the parameter changes and\n"
+           "MIDI events the module sends are printed. snapshot opens the panel, lets it\n"
+           "draw and writes a picture of it as a PNG file.\n"
            "\n"
            "options:\n"
            "  -o, --output DIR     folder for the WAVE files (created if missing)\n"
@@ -77,6 +84,8 @@ const char* hostUsage() {
            "  --format float|int24 sample format of the files (default float)\n"
            "  --stats              print peak and RMS of every bus\n"
            "  --no-progress        no progress bar\n"
+           "  --seconds S          edit: close the panel after S seconds\n"
+           "  --pad N              snapshot: click pad N (1..18) before the picture\n"
            "  -h, --help           this text\n";
 }
 
@@ -84,17 +93,21 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions* options
                       std::string* error) {
     *options = HostOptions();
     if (args.empty())
-        return fail(error, "no command given (render or info)");
+        return fail(error, "no command given (render, info, edit or snapshot)");
     size_t position = 0;
     const std::string& command = args[position++];
     if (command == "render")
         options->command = HostCommand::Render;
     else if (command == "info")
         options->command = HostCommand::Info;
+    else if (command == "edit")
+        options->command = HostCommand::Edit;
+    else if (command == "snapshot")
+        options->command = HostCommand::Snapshot;
     else if (command == "-h" || command == "--help" || command == "help")
         options->command = HostCommand::Help;
     else
-        return fail(error, "unknown command '" + command + "' (render or info)");
+        return fail(error, "unknown command '" + command + "' (render, info, edit or snapshot)");
 
     std::vector<std::string> positional;
     while (position < args.size()) {
@@ -128,9 +141,14 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions* options
         }
         long integer = 0;
         double number = 0.0;
-        const bool renderOnly = name != "--module" && name != "--program";
-        if (renderOnly && options->command == HostCommand::Info)
-            return fail(error, "option " + name + " is not used by info");
+        const bool common = name == "--module" || name == "--program";
+        const bool panelOption = name == "--pad" || name == "--seconds";
+        if (!common && !panelOption && options->command != HostCommand::Render)
+            return fail(error, "option " + name + " is not used by " + command);
+        if (name == "--pad" && options->command != HostCommand::Snapshot)
+            return fail(error, "option --pad is used by snapshot only");
+        if (name == "--seconds" && options->command != HostCommand::Edit)
+            return fail(error, "option --seconds is used by edit only");
         if (name == "-o" || name == "--output") {
             if (value.empty())
                 return fail(error, "option " + name + " needs a folder");
@@ -168,6 +186,14 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions* options
                 options->format = SampleFormat::Int24;
             else
                 return fail(error, "bad format '" + value + "' (float or int24)");
+        } else if (name == "--pad") {
+            if (!parseInteger(value, 1, kMaxPadOption, &integer))
+                return fail(error, "bad pad '" + value + "' (1 to 18)");
+            options->pad = int32_t(integer);
+        } else if (name == "--seconds") {
+            if (!parseNumber(value, 0.0, kMaxEditSeconds, &number))
+                return fail(error, "bad time '" + value + "' (0 to 86400 seconds)");
+            options->seconds = number;
         } else {
             return fail(error, "unknown option " + name);
         }
@@ -181,6 +207,10 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions* options
         if (options->outputDir.empty())
             return fail(error, "render needs an output folder (-o DIR)");
         options->midiPath = positional[0];
+    } else if (options->command == HostCommand::Snapshot) {
+        if (positional.size() != 1)
+            return fail(error, "snapshot needs one PNG file to write");
+        options->snapshotPath = positional[0];
     } else if (!positional.empty()) {
         return fail(error, "unexpected argument '" + positional[0] + "'");
     }

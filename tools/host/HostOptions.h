@@ -9,7 +9,7 @@
 
 namespace tamohost {
 
-enum class HostCommand { Help, Render, Info };
+enum class HostCommand { Help, Render, Info, Edit, Snapshot };
 
 struct ParameterSetting {
     int32_t index;
@@ -29,6 +29,10 @@ struct HostOptions {
     SampleFormat format = SampleFormat::Float32;
     bool stats = false;
     bool progress = true;
+    // edit and snapshot
+    std::string snapshotPath; // snapshot: the PNG file to write
+    int32_t pad = 0;          // snapshot: pad 1..18 to click before the picture; 0: none
+    double seconds = 0.0;     // edit: close after this long; 0: when the window is closed
 };
 
 // Limits of the options; the rate bound also keeps TempoMap's arithmetic exact.
@@ -36,6 +40,8 @@ constexpr uint32_t kMinSampleRate = 8000;
 constexpr uint32_t kMaxSampleRate = 768000;
 constexpr int32_t kMaxBlockSize = 8192;
 constexpr double kMaxTailSeconds = 60.0;
+constexpr int32_t kMaxPadOption = 18;
+constexpr double kMaxEditSeconds = 86400.0;
 
 // `args` without the program name. False with a message on a bad command line.
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions* options,

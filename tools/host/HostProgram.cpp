@@ -72,6 +72,10 @@ int runHostProgram(const std::vector<std::string>& args, const HostConsole& cons
         return runRender(options, console);
     case HostCommand::Info:
         return runInfo(options, console);
+    case HostCommand::Edit:
+        return runEdit(options, console);
+    case HostCommand::Snapshot:
+        return runSnapshot(options, console);
     case HostCommand::Help:
         break;
     }

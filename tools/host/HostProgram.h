@@ -41,5 +41,10 @@ constexpr int32_t kMaxDeclaredCount = 10000;
 
 int runRender(const HostOptions& options, const HostConsole& console);
 int runInfo(const HostOptions& options, const HostConsole& console);
+// The module's panel in a window until it is closed (or --seconds pass);
+// prints the parameter changes and MIDI events the module sends.
+int runEdit(const HostOptions& options, const HostConsole& console);
+// Opens the panel, lets it draw (after a click on --pad) and writes a PNG.
+int runSnapshot(const HostOptions& options, const HostConsole& console);
 
 } // namespace tamohost
