@@ -70,14 +70,33 @@ bool waitForFirstPaint(PanelFrame* frame) {
     return pumpUntil(frame, [frame] { return !frame->firstPaintPending(); });
 }
 
-void xdotoolLater(const char* arguments) {
-    const std::string command = std::string("xdotool ") + arguments + " >/dev/null 2>&1 &";
-    (void)std::system(command.c_str());
+XdotoolRun::XdotoolRun(const std::string& arguments)
+    : thread_([this, arguments] {
+          const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
+          succeeded_ = std::system(command.c_str()) == 0;
+          finished_ = true;
+      }) {}
+
+XdotoolRun::~XdotoolRun() {
+    thread_.join();
 }
 
-bool xdotoolNow(const char* arguments) {
-    const std::string command = std::string("xdotool ") + arguments + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
+bool runInput(PanelFrame* frame, const std::string& arguments) {
+    XdotoolRun run(arguments);
+    const bool ended = pumpUntil(
+        frame,
+        [&run] {
+            return run.finished() &&
+                   (windowBackend().mouseState() & (kMouseLeft | kMouseMiddle | kMouseRight)) == 0;
+        },
+        8000);
+    // What the last step caused is still in the queue.
+    for (int i = 0; i < 10; ++i) {
+        XSync(windowBackend().display(), False);
+        frame->processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ended && run.succeeded();
 }
 
 std::vector<uint32_t> renderSceneHeadless(const GuiScene& scene) {

@@ -3,8 +3,11 @@
 // editor window, and helpers that pump events until something happens.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "Scenes.h"
@@ -33,10 +36,24 @@ class HostWindow {
 bool pumpUntil(PanelFrame* frame, const std::function<bool()>& done, int32_t timeoutMs = 3000);
 // Waits until the frame's first paint has been done.
 bool waitForFirstPaint(PanelFrame* frame);
-// Runs an xdotool command line in the background (the test keeps pumping).
-void xdotoolLater(const char* arguments);
-// Runs an xdotool command line and waits for it.
-bool xdotoolNow(const char* arguments);
+// An xdotool command line run on a thread of its own while the test keeps
+// handling events (a press is handled only while the button is down).
+class XdotoolRun {
+  public:
+    explicit XdotoolRun(const std::string& arguments);
+    ~XdotoolRun();
+    bool finished() const { return finished_.load(); }
+    bool succeeded() const { return succeeded_.load(); }
+
+  private:
+    std::atomic<bool> finished_{false};
+    std::atomic<bool> succeeded_{false};
+    std::thread thread_;
+};
+
+// Runs the command and handles the frame's events until it has ended and
+// the pointer's buttons are up again.
+bool runInput(PanelFrame* frame, const std::string& arguments);
 
 // The pixel backend's own picture of a scene, as 0x00RRGGBB values.
 std::vector<uint32_t> renderSceneHeadless(const GuiScene& scene);
