@@ -22,6 +22,8 @@ class HostWindow {
     virtual bool processMessages(int waitMs) = 0;
     // The window's client area as it is on the screen, children included.
     virtual bool capture(RgbImage* image, std::string* error) = 0;
+    // Where the client area's top-left corner lies on the screen.
+    virtual bool screenOrigin(int* x, int* y) = 0;
     // A left click at client point (x, y) as the window system delivers it
     // to whichever window lies there, without moving the real pointer.
     virtual bool sendClick(int x, int y, std::string* error) = 0;

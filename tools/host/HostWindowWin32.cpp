@@ -116,6 +116,15 @@ class Win32HostWindow : public HostWindow {
         return ok;
     }
 
+    bool screenOrigin(int* x, int* y) override {
+        POINT origin{0, 0};
+        if (!ClientToScreen(window_, &origin))
+            return false;
+        *x = origin.x;
+        *y = origin.y;
+        return true;
+    }
+
     bool sendClick(int x, int y, std::string* error) override {
         POINT point{x, y};
         HWND target = ChildWindowFromPointEx(window_, point, CWP_SKIPINVISIBLE);

@@ -136,6 +136,12 @@ class X11HostWindow : public HostWindow {
         return true;
     }
 
+    bool screenOrigin(int* x, int* y) override {
+        Window child = 0;
+        return XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, x, y,
+                                     &child) != 0;
+    }
+
     bool sendClick(int x, int y, std::string* error) override {
         // The deepest window under the point gets the press, as a real
         // click would deliver it; the plug-in's window is another client's.
