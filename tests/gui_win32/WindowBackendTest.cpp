@@ -141,6 +141,12 @@ TEST_F(FrameWindowTest, ChildWindowCarriesTheModuleClassAndTitle) {
     char name[64] = {};
     GetClassNameA(window, name, sizeof name);
     EXPECT_STREQ(name, expected);
+    WNDCLASSA registered = {};
+    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), expected, &registered));
+    EXPECT_EQ(registered.style, 0u);
+    EXPECT_EQ(registered.hCursor, LoadCursorA(nullptr, MAKEINTRESOURCEA(32512))) << "the arrow";
+    EXPECT_EQ(registered.hbrBackground, GetSysColorBrush(COLOR_BTNFACE));
+    EXPECT_EQ(registered.hIcon, nullptr);
     char title[64] = {};
     GetWindowTextA(window, title, sizeof title);
     EXPECT_STREQ(title, "Window");

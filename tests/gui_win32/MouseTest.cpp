@@ -1,0 +1,127 @@
+// The mouse word and the cursor position: from the key states, and end to
+// end from injected input through the frame window's press message.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "gui/DrawSurface.h"
+#include "gui/PanelFrame.h"
+#include "gui_win32/TestHostWindow.h"
+#include "platform/win32/GuiWin32Backend.h"
+
+TEST(MouseWord, BitsFromKeyStatesWithLogicalButtons) {
+    struct Case {
+        bool left, middle, right, shift, control, alt, swapped;
+        int32_t word;
+    } cases[] = {
+        {false, false, false, false, false, false, false, 0},
+        {true, false, false, false, false, false, false, 1},
+        {true, false, false, true, false, false, false, 9},
+        {true, false, false, false, false, true, false, 33},
+        {false, false, true, false, false, false, false, 4},
+        {false, true, false, false, true, false, false, 2 | 16},
+        // Left-handed setting: the physical right button is the primary one.
+        {false, false, true, false, false, false, true, 1},
+        {true, false, false, true, false, false, true, 4 | 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(win32MouseWord(c.left, c.middle, c.right, c.shift, c.control, c.alt, c.swapped),
+                  c.word);
+    }
+}
+
+namespace {
+// Reads the mouse as a control does when it is pressed.
+class PressProbe : public GuiView {
+  public:
+    explicit PressProbe(const ViewRect& rect) : GuiView(rect) {}
+    void mouseDown(DrawSurface* surface, ViewPoint where) override {
+        ++presses;
+        pressedAt = where;
+        state = surface->readMouseState();
+        surface->readMousePosition(&cursor);
+    }
+    int presses = 0;
+    ViewPoint pressedAt;
+    ViewPoint cursor;
+    int32_t state = -1;
+};
+
+void sendKey(WORD key, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+}
+
+void sendButton(DWORD flags) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+}
+} // namespace
+
+TEST(MouseInput, PressReachesTheViewWithTheWordAndTheCursorInClientCoordinates) {
+    TestHostWindow host(160, 120);
+    PanelFrame frame(ViewRect(0, 0, 160, 120), host.handle(), nullptr);
+    auto* probe = new PressProbe(ViewRect(0, 0, 160, 120));
+    ASSERT_EQ(frame.addView(probe), 1);
+    host.paintNow();
+    HWND window = reinterpret_cast<HWND>(frame.systemWindow());
+    POINT at = {37, 52};
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    TestHostWindow::pump();
+
+    // Shift held with the left button: the word a fine-adjust drag looks for.
+    sendKey(VK_SHIFT, false);
+    sendButton(MOUSEEVENTF_LEFTDOWN);
+    for (int i = 0; i < 50 && probe->presses == 0; ++i) {
+        TestHostWindow::pump();
+        Sleep(2);
+    }
+    sendButton(MOUSEEVENTF_LEFTUP);
+    sendKey(VK_SHIFT, true);
+    TestHostWindow::pump();
+
+    ASSERT_EQ(probe->presses, 1) << "the press never reached the panel";
+    EXPECT_EQ(probe->pressedAt, ViewPoint(37, 52));
+    EXPECT_EQ(probe->cursor, ViewPoint(37, 52));
+    EXPECT_EQ(probe->state, kMouseLeftShift);
+    EXPECT_EQ(win32GuiBackend().mouseState(), 0) << "everything is up again";
+}
+
+TEST(MouseInput, AltClicksFollowingEachOtherAllReachThePanel) {
+    TestHostWindow host(160, 120);
+    PanelFrame frame(ViewRect(0, 0, 160, 120), host.handle(), nullptr);
+    auto* probe = new PressProbe(ViewRect(0, 0, 160, 120));
+    ASSERT_EQ(frame.addView(probe), 1);
+    host.paintNow();
+    HWND window = reinterpret_cast<HWND>(frame.systemWindow());
+    POINT at = {20, 30};
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    TestHostWindow::pump();
+    for (int click = 1; click <= 3; ++click) {
+        SCOPED_TRACE(click);
+        sendKey(VK_MENU, false);
+        TestHostWindow::pump();
+        sendButton(MOUSEEVENTF_LEFTDOWN);
+        for (int i = 0; i < 50 && probe->presses < click; ++i) {
+            TestHostWindow::pump();
+            Sleep(2);
+        }
+        sendButton(MOUSEEVENTF_LEFTUP);
+        TestHostWindow::pump();
+        sendKey(VK_MENU, true);
+        for (int i = 0; i < 10; ++i) {
+            TestHostWindow::pump();
+            Sleep(2);
+        }
+        ASSERT_EQ(probe->presses, click);
+        EXPECT_EQ(probe->state, kMouseLeftAlt);
+    }
+}
