@@ -147,6 +147,11 @@ class EditorWindowTest : public ::testing::Test {
         return std::to_string(originX_ + x) + " " + std::to_string(originY_ + y);
     }
     void click(int x, int y, const std::string& modifier = "") {
+        // Under wine a press with a modifier that comes within about half a
+        // second of the last one may be read without the modifier: let
+        // the input state settle first.
+        if (!modifier.empty())
+            session_.runFor(600);
         std::string script = "mousemove " + at(x, y) + " sleep 0.05 ";
         if (!modifier.empty())
             script += "keydown " + modifier + " sleep 0.05 ";
@@ -159,8 +164,8 @@ class EditorWindowTest : public ::testing::Test {
         std::string script = "mousemove " + at(x, y) + " sleep 0.05 ";
         if (!modifier.empty())
             script += "keydown " + modifier + " sleep 0.05 ";
-        script += "mousedown 1 sleep 0.1 mousemove " + at(x, y + dy / 2) +
-                  " sleep 0.1 mousemove " + at(x, y + dy) + " sleep 0.15 mouseup 1";
+        script += "mousedown 1 sleep 0.1 mousemove " + at(x, y + dy / 2) + " sleep 0.1 mousemove " +
+                  at(x, y + dy) + " sleep 0.15 mouseup 1";
         if (!modifier.empty())
             script += " sleep 0.05 keyup " + modifier;
         input(script);

@@ -20,6 +20,10 @@ LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, L
             *closed = true;
         return 0; // the owner destroys the window after closing the editor
     }
+    // Alt-click is a gesture of the panel: releasing Alt must not put the
+    // window into menu mode, which would swallow the next click.
+    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU)
+        return 0;
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
