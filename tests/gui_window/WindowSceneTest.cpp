@@ -10,6 +10,9 @@
 #include "Scenes.h"
 #include "WindowTestSupport.h"
 #include "gui/PanelFrame.h"
+#include "gui/PixelBackend.h"
+#include "gui/TextField.h"
+#include "platform/posix/GuiFreeTypeFonts.h"
 
 namespace {
 std::string artifactPath(const char* scene) {
@@ -52,4 +55,56 @@ TEST(WindowSceneTest, ScreenShowsWhatThePixelBackendDrawsInEveryScene) {
         EXPECT_TRUE(writeScenePpm(artifactPath(scene.name).c_str(), captured.data(), scene.width,
                                   scene.height));
     }
+}
+
+TEST(WindowSceneTest, TextOnScreenIsTheTextThePixelBackendDrawsWithTheSameFonts) {
+    ASSERT_NE(windowBackend().display(), nullptr) << "no X display: run the tests under xvfb-run";
+    const ViewRect area(0, 0, 120, 40);
+    auto build = [](PanelFrame* frame) {
+        auto* bold = new TextField(ViewRect(2, 2, 118, 18), nullptr, 0, "Kick 1", nullptr, 4);
+        bold->setDisplayFont(0);
+        auto* small =
+            new TextField(ViewRect(2, 22, 118, 36), nullptr, 1, "Hi-hat open", nullptr, 0);
+        small->setDisplayFont(5);
+        small->setDisplayAlignment(2);
+        frame->addView(bold);
+        frame->addView(small);
+    };
+    // Offscreen, with the backend's own fonts.
+    GuiFreeTypeFonts fonts;
+    std::vector<uint32_t> expected;
+    {
+        PixelBackend pixels;
+        pixels.setFontEngine(&fonts);
+        guiSetBackend(&pixels);
+        int parent = 0;
+        auto* frame = new PanelFrame(area, &parent, nullptr);
+        build(frame);
+        pixels.deliverPaint(frame->systemWindow());
+        const PixelBitmapRecord* buffer = pixels.windowBuffer(frame->systemWindow());
+        for (int32_t i = 0; i < buffer->width * buffer->height; ++i) {
+            const RgbColor c = RgbColor::fromSystemValue(buffer->pixels[i]);
+            expected.push_back(static_cast<uint32_t>(c.red) << 16 |
+                               static_cast<uint32_t>(c.green) << 8 | c.blue);
+        }
+        delete frame;
+        guiSetBackend(&windowBackend());
+    }
+    HostWindow host(160, 60);
+    PanelFrame frame(area, host.parentHandle(), nullptr);
+    build(&frame);
+    ASSERT_TRUE(waitForFirstPaint(&frame));
+    std::vector<uint32_t> captured(expected.size());
+    ASSERT_TRUE(windowBackend().captureWindow(frame.systemWindow(), captured.data(), area.width(),
+                                              area.height()));
+    EXPECT_EQ(captured, expected);
+    // The texts are there: white and the red shadow on black.
+    int32_t white = 0;
+    int32_t red = 0;
+    for (uint32_t p : captured) {
+        white += p == 0xFFFFFF;
+        red += p == 0xFF0000;
+    }
+    EXPECT_GT(white, 40);
+    EXPECT_GT(red, 20);
 }

@@ -56,8 +56,10 @@ GuiFreeTypeFonts::~GuiFreeTypeFonts() {
         FT_Done_FreeType(library_);
 }
 
-bool GuiFreeTypeFonts::matchFile(const char* face, bool bold, char* path, int32_t capacity,
-                                 int32_t* index) {
+bool GuiFreeTypeFonts::findFontFile(const char* face, bool bold, char* path, int32_t capacity,
+                                    int32_t* index) {
+    if (face == nullptr || path == nullptr || capacity <= 0 || index == nullptr)
+        return false;
     for (int32_t i = 0; i < matchCount_; ++i) {
         const Match& m = matches_[i];
         if (m.bold == bold && std::strncmp(m.face, face, kFontFaceLength) == 0) {
@@ -116,7 +118,7 @@ void* GuiFreeTypeFonts::openFont(const FontRequest& request) {
     copyBounded(face, request.face, kFontFaceLength);
     char path[kPathCapacity];
     int32_t index = 0;
-    if (!matchFile(face, request.weight >= 600, path, kPathCapacity, &index))
+    if (!findFontFile(face, request.weight >= 600, path, kPathCapacity, &index))
         return nullptr;
     auto* font = new (std::nothrow) OpenFont();
     if (font == nullptr)

@@ -25,11 +25,11 @@ class GuiFreeTypeFonts : public PixelFontEngine {
 
     // FreeType faces open at this moment.
     int32_t openFaces() const { return openFaces_; }
+    // The font file (and face index in it) used for a preset face name and
+    // weight; false when fontconfig finds none. Cached: fontconfig is slow.
+    bool findFontFile(const char* face, bool bold, char* path, int32_t capacity, int32_t* index);
 
   private:
-    // The font file for a face name and weight; cached, fontconfig is slow.
-    bool matchFile(const char* face, bool bold, char* path, int32_t capacity, int32_t* index);
-
     FT_LibraryRec_* library_ = nullptr;
     bool libraryTried_ = false;
     int32_t openFaces_ = 0;

@@ -1,0 +1,84 @@
+// Opening and closing a panel many times must give back everything: X
+// windows, GCs, images, font faces, the backend's objects and memory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "Scenes.h"
+#include "WindowTestSupport.h"
+#include "gui/PanelFrame.h"
+#include "gui/TextField.h"
+
+namespace {
+// Resident memory in kilobytes.
+long residentKilobytes() {
+    long pages = 0;
+    long resident = 0;
+    std::FILE* file = std::fopen("/proc/self/statm", "r");
+    if (file == nullptr)
+        return -1;
+    const int read = std::fscanf(file, "%ld %ld", &pages, &resident);
+    std::fclose(file);
+    return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+struct Held {
+    X11ResourceCounts x;
+    int32_t objects;
+    int32_t contexts;
+    int32_t windows;
+};
+
+Held held() {
+    GuiX11Backend& backend = windowBackend();
+    return Held{backend.resourceCounts(), backend.liveObjects(), backend.liveContexts(),
+                backend.liveWindows()};
+}
+
+// One panel's life: bitmaps loaded, views with text, painted, an entry
+// opened and closed, everything destroyed.
+bool openAndClose(void* parent) {
+    const GuiScene& scene = *findGuiScene("controls");
+    SceneBitmaps bitmaps;
+    auto* frame = new PanelFrame(ViewRect(0, 0, scene.width, scene.height), parent, nullptr);
+    bool ok = buildGuiScene(scene, frame, bitmaps);
+    auto* label = new TextField(ViewRect(4, 100, 60, 116), nullptr, 0, "Snare 1", nullptr, 0);
+    ok = ok && frame->addView(label) == 1 && waitForFirstPaint(frame);
+    label->beginEdit();
+    ok = ok && label->isEditing();
+    label->endEdit();
+    frame->drawView(nullptr);
+    delete frame;
+    return ok;
+}
+} // namespace
+
+TEST(WindowLeakTest, TwoHundredPanelsOpenedAndClosedLeaveNothingBehind) {
+    ASSERT_NE(windowBackend().display(), nullptr) << "no X display: run the tests under xvfb-run";
+    HostWindow host(240, 160);
+    ASSERT_TRUE(host.isOpen());
+    // The first panel fills the caches (fontconfig, Xlib) that stay.
+    ASSERT_TRUE(openAndClose(host.parentHandle()));
+    const Held before = held();
+    long settled = 0;
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        ASSERT_TRUE(openAndClose(host.parentHandle())) << "cycle " << cycle;
+        if (cycle == 19)
+            settled = residentKilobytes();
+    }
+    const Held after = held();
+    EXPECT_EQ(after.x.windows, before.x.windows);
+    EXPECT_EQ(after.x.graphicsContexts, before.x.graphicsContexts);
+    EXPECT_EQ(after.x.images, before.x.images);
+    EXPECT_EQ(after.x.fontFaces, before.x.fontFaces);
+    EXPECT_EQ(after.objects, before.objects);
+    EXPECT_EQ(after.contexts, before.contexts);
+    EXPECT_EQ(after.windows, before.windows);
+    EXPECT_EQ(before.x.windows, 0);
+    EXPECT_EQ(before.x.fontFaces, 0);
+    // A panel holds several megabytes of buffers and bitmaps; 180 more
+    // cycles must not add up to even one of them.
+    const long grown = residentKilobytes() - settled;
+    EXPECT_LT(grown, 2048) << "resident memory grew by " << grown << " kB";
+}
