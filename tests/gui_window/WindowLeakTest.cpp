@@ -10,6 +10,8 @@
 #include "gui/PanelFrame.h"
 #include "gui/TextField.h"
 
+#include <X11/Xlib.h>
+
 namespace {
 // Resident memory in kilobytes.
 long residentKilobytes() {
@@ -81,4 +83,35 @@ TEST(WindowLeakTest, TwoHundredPanelsOpenedAndClosedLeaveNothingBehind) {
     // cycles must not add up to even one of them.
     const long grown = residentKilobytes() - settled;
     EXPECT_LT(grown, 2048) << "resident memory grew by " << grown << " kB";
+}
+
+TEST(WindowLeakTest, HostDestroyingItsWindowFirstClosesThePanelQuietly) {
+    ASSERT_NE(windowBackend().display(), nullptr) << "no X display: run the tests under xvfb-run";
+    const Held before = held();
+    HostWindow host(240, 160);
+    const GuiScene& scene = *findGuiScene("controls");
+    SceneBitmaps bitmaps;
+    auto* frame =
+        new PanelFrame(ViewRect(0, 0, scene.width, scene.height), host.parentHandle(), nullptr);
+    ASSERT_TRUE(buildGuiScene(scene, frame, bitmaps));
+    auto* label = new TextField(ViewRect(4, 100, 60, 116), nullptr, 0, "Tom", nullptr, 0);
+    ASSERT_EQ(frame->addView(label), 1);
+    ASSERT_TRUE(waitForFirstPaint(frame));
+    label->beginEdit();
+    ASSERT_TRUE(label->isEditing());
+
+    // The host's window goes, and ours inside it, before the panel closes:
+    // the frame hears of it, and drawing and closing afterwards are harmless.
+    host.destroy();
+    EXPECT_TRUE(pumpUntil(frame, [frame] { return !frame->isOpen(); }));
+    frame->drawView(nullptr);
+    frame->idleRefresh();
+    delete frame;
+    XSync(windowBackend().display(), False);
+    const Held after = held();
+    EXPECT_EQ(after.x.windows, before.x.windows);
+    EXPECT_EQ(after.x.graphicsContexts, before.x.graphicsContexts);
+    EXPECT_EQ(after.x.images, before.x.images);
+    EXPECT_EQ(after.x.fontFaces, before.x.fontFaces);
+    EXPECT_EQ(after.windows, before.windows);
 }

@@ -43,11 +43,16 @@ HostWindow::HostWindow(int32_t width, int32_t height) {
 }
 
 HostWindow::~HostWindow() {
+    destroy();
+}
+
+void HostWindow::destroy() {
     Display* display = windowBackend().display();
     if (display != nullptr && window_ != 0) {
         XDestroyWindow(display, window_);
         XSync(display, False);
     }
+    window_ = 0;
 }
 
 void* HostWindow::parentHandle() const {

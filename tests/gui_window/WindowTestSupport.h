@@ -27,6 +27,8 @@ class HostWindow {
     // What the frame takes as its parent window.
     void* parentHandle() const;
     unsigned long id() const { return window_; }
+    // Destroys the window now, with whatever children it has.
+    void destroy();
 
   private:
     unsigned long window_ = 0;

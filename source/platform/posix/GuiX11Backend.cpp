@@ -35,6 +35,7 @@ struct X11WindowRecord : GuiWindowRecord {
     void* font = nullptr;
     int32_t caret = 0;
     int32_t scroll = 0;
+    Window previousFocus = None; // given back when the entry goes
     ~X11WindowRecord() override { std::free(shown); }
 };
 
@@ -56,32 +57,38 @@ int64_t nowMicros() {
     return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-// Xlib reports protocol errors through a process-wide handler whose default
-// ends the process. Calls that may fail for reasons outside our control (a
-// bad parent id, a window not viewable) run inside a trap instead.
-int trappedError = 0;
-int recordError(Display*, XErrorEvent* event) {
-    trappedError = event->error_code;
-    return 0;
+// Xlib reports protocol errors through one process-wide handler whose default
+// ends the process. Errors on our own connection (a parent window the host
+// destroyed before closing the panel, a window that cannot be read back) are
+// recorded and survived; errors on the host's connections go to the handler
+// it had.
+Display* ownDisplay = nullptr;
+int lastError = 0;
+XErrorHandler hostHandler = nullptr;
+
+int handleError(Display* display, XErrorEvent* event) {
+    if (display == ownDisplay) {
+        lastError = event->error_code;
+        return 0;
+    }
+    return hostHandler != nullptr ? hostHandler(display, event) : 0;
 }
 
+// For calls whose failure the caller must know about: everything sent
+// inside the trap has been answered when failed() decides.
 class ErrorTrap {
   public:
     explicit ErrorTrap(Display* display) : display_(display) {
         XSync(display_, False);
-        trappedError = 0;
-        previous_ = XSetErrorHandler(recordError);
+        lastError = 0;
     }
-    ~ErrorTrap() { XSetErrorHandler(previous_); }
-    // Waits for the server's answer to everything sent inside the trap.
     bool failed() {
         XSync(display_, False);
-        return trappedError != 0;
+        return lastError != 0;
     }
 
   private:
     Display* display_;
-    int (*previous_)(Display*, XErrorEvent*);
 };
 
 // One channel of a TrueColor visual: where its bits lie in a pixel.
@@ -122,12 +129,17 @@ struct PixelLayout {
     Channel red;
     Channel green;
     Channel blue;
+    // Bits outside the colour channels of a 32-bit visual are alpha: opaque.
+    unsigned long alpha = 0;
     explicit PixelLayout(const XImage* image)
-        : red(image->red_mask), green(image->green_mask), blue(image->blue_mask) {}
+        : red(image->red_mask), green(image->green_mask), blue(image->blue_mask) {
+        if (image->depth == 32)
+            alpha = 0xFFFFFFFFul & ~(image->red_mask | image->green_mask | image->blue_mask);
+    }
     // A buffer pixel (a system colour value, red in the low byte).
     unsigned long encode(uint32_t system) const {
         return red.encode(system & 0xFF) | green.encode((system >> 8) & 0xFF) |
-               blue.encode((system >> 16) & 0xFF);
+               blue.encode((system >> 16) & 0xFF) | alpha;
     }
     uint32_t decodeRgb(unsigned long pixel) const {
         return red.decode(pixel) << 16 | green.decode(pixel) << 8 | blue.decode(pixel);
@@ -149,8 +161,15 @@ GuiX11Backend::~GuiX11Backend() {
     for (X11WindowRecord* record : records_)
         if (record != nullptr)
             destroyXWindow(record);
-    if (display_ != nullptr)
+    if (display_ != nullptr) {
+        XSync(display_, False);
+        // Hand the error handler back, unless someone replaced ours since.
+        XErrorHandler current = XSetErrorHandler(hostHandler);
+        if (current != handleError)
+            XSetErrorHandler(current);
+        ownDisplay = nullptr;
         XCloseDisplay(display_);
+    }
     setFontEngine(nullptr);
     delete fonts_;
 }
@@ -159,6 +178,10 @@ _XDisplay* GuiX11Backend::display() {
     if (!displayTried_) {
         displayTried_ = true;
         display_ = XOpenDisplay(nullptr);
+        if (display_ != nullptr) {
+            ownDisplay = display_;
+            hostHandler = XSetErrorHandler(handleError);
+        }
     }
     return display_;
 }
@@ -277,18 +300,25 @@ void GuiX11Backend::destroyXWindow(X11WindowRecord* record) {
     for (X11WindowRecord*& slot : records_)
         if (slot == record)
             slot = nullptr;
-    if (display_ == nullptr || record->xwindow == 0)
+    if (display_ == nullptr)
         return;
-    XDestroyImage(record->image);
-    XFreeGC(display_, record->gc);
-    XDestroyWindow(display_, record->xwindow);
+    if (record->image != nullptr) {
+        XDestroyImage(record->image);
+        record->image = nullptr;
+        --images_;
+    }
+    if (record->gc != nullptr) {
+        XFreeGC(display_, record->gc);
+        record->gc = nullptr;
+        --graphicsContexts_;
+    }
+    // Already gone when the host destroyed its window first.
+    if (record->xwindow != 0) {
+        XDestroyWindow(display_, record->xwindow);
+        record->xwindow = 0;
+        --xWindows_;
+    }
     XFlush(display_);
-    record->image = nullptr;
-    record->gc = nullptr;
-    record->xwindow = 0;
-    --xWindows_;
-    --graphicsContexts_;
-    --images_;
 }
 
 // --- frame windows --------------------------------------------------------------
@@ -303,7 +333,7 @@ GuiWindow GuiX11Backend::createFrameWindow(void* parent, int32_t width, int32_t 
     auto* record = x11(window);
     record->role = X11WindowRole::Frame;
     const long events = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                        KeyPressMask | KeyReleaseMask | FocusChangeMask;
+                        KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
     if (!attachXWindow(record, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)), 0,
                        0, events, false)) {
         setWindowClient(window, nullptr);
@@ -473,6 +503,16 @@ void GuiX11Backend::dispatch(XEvent& event) {
         if (record->role == X11WindowRole::TextEntry)
             handleEntryKey(record, event);
         return;
+    case DestroyNotify:
+        // The host destroyed its window with ours inside: the destroy
+        // message of the window procedure. Drawing goes on into the buffer.
+        if (event.xdestroywindow.window != record->xwindow)
+            return;
+        record->xwindow = 0;
+        --xWindows_;
+        if (record->role == X11WindowRole::Frame && record->client != nullptr)
+            record->client->windowDestroyed();
+        return;
     case FocusOut:
         // Focus moves caused by grabs (a pop-up list) do not end an entry.
         if (record->role == X11WindowRole::TextEntry && event.xfocus.mode == NotifyNormal &&
@@ -627,7 +667,8 @@ GuiWindow GuiX11Backend::createTextEntry(GuiWindow window, const ViewRect& rect,
     auto* record = x11(entry);
     record->role = X11WindowRole::TextEntry;
     attachWindowBuffer(record, rect.width(), rect.height());
-    const long events = ExposureMask | KeyPressMask | FocusChangeMask | ButtonPressMask;
+    const long events =
+        ExposureMask | KeyPressMask | FocusChangeMask | ButtonPressMask | StructureNotifyMask;
     if (record->buffer == nullptr ||
         !attachXWindow(record, x11(window)->xwindow, rect.left, rect.top, events, false)) {
         PixelBackend::destroyTextEntry(entry);
@@ -641,6 +682,8 @@ GuiWindow GuiX11Backend::createTextEntry(GuiWindow window, const ViewRect& rect,
         // Focus needs a viewable window; a host that keeps its window
         // unmapped leaves the entry without keyboard, not the process dead.
         ErrorTrap trap(display_);
+        int revert = 0;
+        XGetInputFocus(display_, &record->previousFocus, &revert);
         XSetInputFocus(display_, record->xwindow, RevertToParent, CurrentTime);
         (void)trap.failed();
     }
@@ -656,6 +699,18 @@ void GuiX11Backend::destroyTextEntry(GuiWindow entry) {
     if (record->font != nullptr)
         fonts_->closeFont(record->font);
     record->font = nullptr;
+    if (display_ != nullptr && record->xwindow != 0) {
+        // The keyboard goes back where it was (the host's window, usually)
+        // unless it has moved on already; that window may be gone by now.
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus == record->xwindow && record->previousFocus != None) {
+            ErrorTrap trap(display_);
+            XSetInputFocus(display_, record->previousFocus, RevertToParent, CurrentTime);
+            (void)trap.failed();
+        }
+    }
     destroyXWindow(record);
     PixelBackend::destroyTextEntry(entry);
 }
@@ -670,15 +725,26 @@ void GuiX11Backend::drawEntry(X11WindowRecord* entry) {
     int32_t ascent = 0;
     int32_t descent = 0;
     fonts_->fontMetrics(entry->font, &ascent, &descent);
-    // Scroll so that the caret stays inside, as a one-line edit box does.
+    // Centred while the text fits; longer texts scroll so that the caret
+    // stays inside, as a one-line edit box does.
+    const int32_t room = buffer->width - 2;
+    const int32_t total = textWidth(entry->font, entry->text,
+                                    static_cast<int32_t>(strnlen(entry->text, kTextEntryCapacity)));
     const int32_t caretX = textWidth(entry->font, entry->text, entry->caret);
-    if (caretX - entry->scroll > buffer->width - 2)
-        entry->scroll = caretX - (buffer->width - 2);
-    if (caretX < entry->scroll)
-        entry->scroll = caretX;
+    int32_t start = 1;
+    if (total <= room) {
+        entry->scroll = 0;
+        start = 1 + (room - total) / 2;
+    } else {
+        if (caretX - entry->scroll > room)
+            entry->scroll = caretX - room;
+        if (caretX < entry->scroll)
+            entry->scroll = caretX;
+        start = 1 - entry->scroll;
+    }
     const int32_t top = (buffer->height - (ascent + descent)) / 2;
-    drawTextLine(entry, entry->font, entry->text, 1 - entry->scroll, top + ascent, kEntryText);
-    const int32_t x = 1 + caretX - entry->scroll;
+    drawTextLine(entry, entry->font, entry->text, start, top + ascent, kEntryText);
+    const int32_t x = start + caretX;
     for (int32_t y = top; y < top + ascent + descent; ++y)
         if (x >= 0 && x < buffer->width && y >= 0 && y < buffer->height)
             buffer->pixels[y * buffer->width + x] = kEntryText;
