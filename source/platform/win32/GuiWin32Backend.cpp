@@ -79,7 +79,7 @@ DWORD ropOf(RasterOp op) {
     return SRCCOPY;
 }
 
-// --- frame windows --------------------------------------------------------
+// --- frame window procedure ---------------------------------------------------
 
 GuiWindowClient* frameClient(HWND window) {
     return reinterpret_cast<GuiWindowClient*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -286,8 +286,8 @@ GuiObject Win32GuiBackend::createPen(int32_t style, int32_t width, uint32_t colo
     HPEN pen = nullptr;
     if (style == PS_DOT && width <= 1) {
         // Dotted lines light every other pixel, as the pixel backend draws
-        // them on every platform; the plain dotted style's dash lengths
-        // differ from one system version to the next.
+        // them on every platform; the plain dotted style draws dashes of
+        // several pixels.
         LOGBRUSH brush = {BS_SOLID, color & kColorMask, 0};
         pen = ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &brush, 0, nullptr);
     } else {
