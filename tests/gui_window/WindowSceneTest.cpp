@@ -47,13 +47,16 @@ TEST(WindowSceneTest, ScreenShowsWhatThePixelBackendDrawsInEveryScene) {
         int32_t firstX = -1;
         int32_t firstY = -1;
         for (size_t p = 0; p < expected.size(); ++p)
-            if (expected[p] != captured[p] && differing++ == 0) {
+            if (asShownOnScreen(expected[p]) != captured[p] && differing++ == 0) {
                 firstX = static_cast<int32_t>(p) % scene.width;
                 firstY = static_cast<int32_t>(p) / scene.width;
             }
         EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ")";
-        EXPECT_TRUE(writeScenePpm(artifactPath(scene.name).c_str(), captured.data(), scene.width,
-                                  scene.height));
+        // Only exact pictures are worth comparing with another platform's.
+        if (screenKeepsEveryColour()) {
+            EXPECT_TRUE(writeScenePpm(artifactPath(scene.name).c_str(), captured.data(),
+                                      scene.width, scene.height));
+        }
     }
 }
 
@@ -97,13 +100,15 @@ TEST(WindowSceneTest, TextOnScreenIsTheTextThePixelBackendDrawsWithTheSameFonts)
     std::vector<uint32_t> captured(expected.size());
     ASSERT_TRUE(windowBackend().captureWindow(frame.systemWindow(), captured.data(), area.width(),
                                               area.height()));
+    for (uint32_t& p : expected)
+        p = asShownOnScreen(p);
     EXPECT_EQ(captured, expected);
     // The texts are there: white and the red shadow on black.
     int32_t white = 0;
     int32_t red = 0;
     for (uint32_t p : captured) {
-        white += p == 0xFFFFFF;
-        red += p == 0xFF0000;
+        white += p == asShownOnScreen(0xFFFFFF);
+        red += p == asShownOnScreen(0xFF0000);
     }
     EXPECT_GT(white, 40);
     EXPECT_GT(red, 20);

@@ -104,6 +104,49 @@ bool runInput(PanelFrame* frame, const std::string& arguments) {
     return ended && run.succeeded();
 }
 
+namespace {
+int channelBits(unsigned long mask) {
+    int bits = 0;
+    for (; mask != 0; mask >>= 1)
+        bits += static_cast<int>(mask & 1);
+    return bits;
+}
+
+uint32_t quantize(uint32_t value, int bits) {
+    if (bits >= 8 || bits <= 0)
+        return value;
+    uint32_t out = (value >> (8 - bits)) << (8 - bits);
+    for (int filled = bits; filled < 8; filled += bits)
+        out |= out >> filled;
+    return out & 0xFF;
+}
+
+void visualBits(int* red, int* green, int* blue) {
+    Display* display = windowBackend().display();
+    Visual* visual = display != nullptr ? DefaultVisual(display, DefaultScreen(display)) : nullptr;
+    *red = visual != nullptr ? channelBits(visual->red_mask) : 8;
+    *green = visual != nullptr ? channelBits(visual->green_mask) : 8;
+    *blue = visual != nullptr ? channelBits(visual->blue_mask) : 8;
+}
+} // namespace
+
+uint32_t asShownOnScreen(uint32_t rgb) {
+    int red = 8;
+    int green = 8;
+    int blue = 8;
+    visualBits(&red, &green, &blue);
+    return quantize((rgb >> 16) & 0xFF, red) << 16 | quantize((rgb >> 8) & 0xFF, green) << 8 |
+           quantize(rgb & 0xFF, blue);
+}
+
+bool screenKeepsEveryColour() {
+    int red = 8;
+    int green = 8;
+    int blue = 8;
+    visualBits(&red, &green, &blue);
+    return red >= 8 && green >= 8 && blue >= 8;
+}
+
 std::vector<uint32_t> renderSceneHeadless(const GuiScene& scene) {
     PixelBackend pixels;
     guiSetBackend(&pixels);

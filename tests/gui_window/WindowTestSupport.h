@@ -57,5 +57,12 @@ class XdotoolRun {
 // the pointer's buttons are up again.
 bool runInput(PanelFrame* frame, const std::string& arguments);
 
+// A 0x00RRGGBB colour as the screen's visual keeps it: with fewer than 8
+// bits a channel loses its low bits (filled again from the high ones, as
+// the backend reads them back). Unchanged on 24-bit screens and deeper.
+uint32_t asShownOnScreen(uint32_t rgb);
+// True when the screen keeps every colour exactly.
+bool screenKeepsEveryColour();
+
 // The pixel backend's own picture of a scene, as 0x00RRGGBB values.
 std::vector<uint32_t> renderSceneHeadless(const GuiScene& scene);
