@@ -57,6 +57,10 @@ class InputEditor : public PanelEditor {
                               static_cast<GuiView*>(popup)})
             frame_->addView(view);
     }
+    void close() {
+        delete frame_;
+        frame_ = nullptr;
+    }
     void idle() override {
         ++idles;
         PanelEditor::idle();
@@ -86,16 +90,9 @@ class WindowInputTest : public ::testing::Test {
         window = std::to_string(windowBackend().xWindowOf(frame->systemWindow()));
     }
     void TearDown() override {
-        delete frame; // the editor's frame, gone before the bitmaps
-        setFrameGone();
+        editor.close(); // the frame goes before the bitmaps its views use
         delete bitmaps;
         delete host;
-    }
-    void setFrameGone() {
-        struct Access : PanelEditor {
-            static void clear(PanelEditor* e) { static_cast<Access*>(e)->frame_ = nullptr; }
-        };
-        Access::clear(&editor);
     }
     // "mousemove --window <frame> x y" for the frame's client coordinates.
     std::string at(int x, int y) const {

@@ -80,9 +80,14 @@ TEST(WindowLeakTest, TwoHundredPanelsOpenedAndClosedLeaveNothingBehind) {
     EXPECT_EQ(before.x.windows, 0);
     EXPECT_EQ(before.x.fontFaces, 0);
     // A panel holds several megabytes of buffers and bitmaps; 180 more
-    // cycles must not add up to even one of them.
+    // cycles must not add up to even one of them. (The address sanitizer
+    // keeps freed memory aside, so its builds grow regardless.)
     const long grown = residentKilobytes() - settled;
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(grown, 2048) << "resident memory grew by " << grown << " kB";
+#else
+    (void)grown;
+#endif
 }
 
 TEST(WindowLeakTest, HostDestroyingItsWindowFirstClosesThePanelQuietly) {
