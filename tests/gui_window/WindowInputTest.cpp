@@ -192,6 +192,14 @@ TEST_F(WindowInputTest, PopupAnswersTheClickedItemAndSwallowsTheClosingClick) {
     EXPECT_EQ(editor.recorder.heard.size(), heard);
     EXPECT_EQ(editor.counter->presses, 0);
 
+    // Pressed on the selector, dragged onto "three" and released there.
+    const int threeY = 66 + GuiX11Backend::popupItemTop(items, 4, 3) + kPopupRowHeight / 2;
+    ASSERT_TRUE(runInput(frame, at(140, 58) + " mousedown 1 sleep 0.3 " + at(125, threeY - 4) +
+                                    " sleep 0.05 " + at(120, threeY) + hold + "mouseup 1"));
+    EXPECT_EQ(editor.popup->currentEntry(text), 3);
+    EXPECT_STREQ(text, "three");
+    EXPECT_EQ(editor.counter->presses, 0);
+
     // The panel still takes clicks afterwards.
     ASSERT_TRUE(runInput(frame, at(190, 110) + " mousedown 1" + hold + "mouseup 1"));
     EXPECT_EQ(editor.counter->presses, 1);

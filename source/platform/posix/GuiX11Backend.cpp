@@ -924,10 +924,12 @@ int32_t GuiX11Backend::runPopupMenu(GuiWindow window, ViewPoint at, const GuiMen
             }
         }
         XGrabKeyboard(display_, popup->xwindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        // The button that opened the list may still be down: its release
-        // does not choose. A press picks the item under it (or closes the
-        // list outside it); the list closes when all buttons are up again.
+        // The button that opened the list may still be down. Released where
+        // it was, it does not choose; dragged onto an item and released, it
+        // chooses that item. A click picks the item under it, a press
+        // outside the list closes it; the list goes when all buttons are up.
         bool pressed = false;
+        bool moved = false;
         bool done = !grabbed;
         auto itemAt = [&](int32_t px, int32_t py) {
             if (px < kPopupBorder || px >= width - kPopupBorder)
@@ -955,6 +957,7 @@ int32_t GuiX11Backend::runPopupMenu(GuiWindow window, ViewPoint at, const GuiMen
                     putArea(popup, 0, 0, width, height);
                 break;
             case MotionNotify: {
+                moved = true;
                 const int32_t item = itemAt(event.xmotion.x, event.xmotion.y);
                 if (item != highlighted) {
                     highlighted = item;
@@ -973,18 +976,19 @@ int32_t GuiX11Backend::runPopupMenu(GuiWindow window, ViewPoint at, const GuiMen
                 }
                 break;
             }
-            case ButtonRelease:
-                if (pressed) {
-                    const int32_t item = itemAt(event.xbutton.x, event.xbutton.y);
-                    const bool inside = event.xbutton.x >= 0 && event.xbutton.y >= 0 &&
-                                        event.xbutton.x < width && event.xbutton.y < height;
-                    if (item >= 0 || !inside) {
-                        chosen = item;
-                        done = true;
-                    }
-                    pressed = false;
+            case ButtonRelease: {
+                const int32_t item = itemAt(event.xbutton.x, event.xbutton.y);
+                const bool inside = event.xbutton.x >= 0 && event.xbutton.y >= 0 &&
+                                    event.xbutton.x < width && event.xbutton.y < height;
+                if ((pressed || moved) && item >= 0) {
+                    chosen = item;
+                    done = true;
+                } else if (pressed && !inside) {
+                    done = true;
                 }
+                pressed = false;
                 break;
+            }
             case KeyPress:
                 if (XLookupKeysym(&event.xkey, 0) == XK_Escape) {
                     chosen = -1;
