@@ -9,6 +9,7 @@
 #include "gui/PixelBackend.h"
 
 namespace {
+// A scene in a headless window of a pixel backend of its own.
 struct HeadlessScene {
     explicit HeadlessScene(const GuiScene& scene) {
         guiSetBackend(&backend);
@@ -18,17 +19,22 @@ struct HeadlessScene {
         backend.deliverPaint(frame->systemWindow());
     }
     ~HeadlessScene() {
-        delete frame;
-        delete bitmaps;
+        close();
         guiSetBackend(nullptr);
+    }
+    void close() {
+        delete frame;
+        frame = nullptr;
+        delete bitmaps;
+        bitmaps = nullptr;
     }
     const PixelBitmapRecord* buffer() const { return backend.windowBuffer(frame->systemWindow()); }
 
     PixelBackend backend;
     int parent = 0;
-    SceneBitmaps* bitmaps;
-    PanelFrame* frame;
-    bool built;
+    SceneBitmaps* bitmaps = nullptr;
+    PanelFrame* frame = nullptr;
+    bool built = false;
 };
 } // namespace
 
@@ -38,30 +44,23 @@ TEST(GuiSceneTest, EveryScenePaintsItsWholeWindowAndGivesEverythingBack) {
         const GuiScene& scene = *guiScene(i);
         SCOPED_TRACE(scene.name);
         EXPECT_EQ(findGuiScene(scene.name), &scene);
-        PixelBackend* backend = nullptr;
-        {
-            HeadlessScene headless(scene);
-            ASSERT_TRUE(headless.built);
-            ASSERT_TRUE(headless.bitmaps->allLoaded());
-            backend = &headless.backend;
-            // A fresh window buffer is black; every scene covers it with
-            // art, so no row may stay all black.
-            const PixelBitmapRecord* buffer = headless.buffer();
-            ASSERT_NE(buffer, nullptr);
-            for (int32_t y = 0; y < buffer->height; ++y) {
-                bool drawn = false;
-                for (int32_t x = 0; x < buffer->width && !drawn; ++x)
-                    drawn = buffer->pixels[y * buffer->width + x] != 0;
-                ASSERT_TRUE(drawn) << "row " << y;
-            }
-            delete headless.frame;
-            headless.frame = nullptr;
-            delete headless.bitmaps;
-            headless.bitmaps = nullptr;
-            EXPECT_EQ(backend->liveObjects(), 0);
-            EXPECT_EQ(backend->liveContexts(), 0);
-            EXPECT_EQ(backend->liveWindows(), 0);
+        HeadlessScene headless(scene);
+        ASSERT_TRUE(headless.built);
+        ASSERT_TRUE(headless.bitmaps->allLoaded());
+        // A fresh window buffer is black; every scene covers it with art,
+        // so no row may stay all black.
+        const PixelBitmapRecord* buffer = headless.buffer();
+        ASSERT_NE(buffer, nullptr);
+        for (int32_t y = 0; y < buffer->height; ++y) {
+            bool drawn = false;
+            for (int32_t x = 0; x < buffer->width && !drawn; ++x)
+                drawn = buffer->pixels[y * buffer->width + x] != 0;
+            ASSERT_TRUE(drawn) << "row " << y;
         }
+        headless.close();
+        EXPECT_EQ(headless.backend.liveObjects(), 0);
+        EXPECT_EQ(headless.backend.liveContexts(), 0);
+        EXPECT_EQ(headless.backend.liveWindows(), 0);
     }
     EXPECT_EQ(guiScene(-1), nullptr);
     EXPECT_EQ(guiScene(guiSceneCount()), nullptr);

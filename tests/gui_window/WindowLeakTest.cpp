@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include "Scenes.h"
@@ -119,4 +121,45 @@ TEST(WindowLeakTest, HostDestroyingItsWindowFirstClosesThePanelQuietly) {
     EXPECT_EQ(after.x.images, before.x.images);
     EXPECT_EQ(after.x.fontFaces, before.x.fontFaces);
     EXPECT_EQ(after.windows, before.windows);
+}
+
+TEST(WindowLeakTest, WithoutADisplayNoWindowIsMadeAndOffscreenDrawingStillWorks) {
+    // A backend of its own, started where no display can be reached.
+    const char* display = std::getenv("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    setenv("DISPLAY", ":65000", 1);
+    {
+        GuiX11Backend backend;
+        EXPECT_EQ(backend.display(), nullptr);
+        int parent = 1;
+        EXPECT_EQ(backend.createFrameWindow(&parent, 10, 10, nullptr), nullptr);
+        EXPECT_EQ(backend.mouseState(), 0);
+        // Memory contexts, fills and text need no display.
+        GuiContext memory = backend.createMemoryContext(nullptr);
+        ASSERT_NE(memory, nullptr);
+        GuiObject bitmap = backend.createBitmapFromPixels(40, 20, nullptr);
+        GuiObject font = backend.createFont(makeFontRequest(0, 0));
+        GuiObject previousBitmap = backend.selectObject(memory, bitmap);
+        GuiObject previousFont = backend.selectObject(memory, font);
+        backend.setTextColor(memory, 0xFFFFFF);
+        backend.setBackgroundOpaque(memory, false);
+        backend.drawText(memory, "Hi", ViewRect(0, 0, 40, 20), 1);
+        int32_t lit = 0;
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                lit += backend.pixel(memory, x, y) == 0xFFFFFF;
+        EXPECT_GT(lit, 10);
+        EXPECT_EQ(backend.resourceCounts().fontFaces, 1);
+        backend.selectObject(memory, previousFont);
+        backend.selectObject(memory, previousBitmap);
+        backend.deleteObject(font);
+        backend.deleteObject(bitmap);
+        backend.deleteMemoryContext(memory);
+        EXPECT_EQ(backend.liveObjects(), 0);
+        EXPECT_EQ(backend.resourceCounts().fontFaces, 0);
+    }
+    if (display != nullptr)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
