@@ -13,6 +13,11 @@
 //   nested call only repaints exposed windows.
 // - The text entry is a child window over the control; the pop-up list an
 //   override-redirect window with the pointer grabbed until a click.
+// - Protocol errors on our connection (a host that destroyed its window
+//   before closing the panel) are survived; the host's own error handler
+//   keeps serving its connections.
+//
+// Everything runs on the host's user-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -45,14 +50,19 @@ class GuiX11Backend : public PixelBackend {
     GuiX11Backend();
     ~GuiX11Backend() override;
 
+    // Puts what the context changed on the screen.
     void releaseWindowContext(GuiWindow window, GuiContext context) override;
 
+    // The pointer's buttons and modifiers now, from the server. Successive
+    // calls are at least a millisecond apart, so tracking loops do not spin.
     int32_t mouseState() override;
     ViewPoint cursorPosition(GuiWindow window) override;
 
     GuiWindow createFrameWindow(void* parent, int32_t width, int32_t height,
                                 GuiWindowClient* client) override;
     void destroyWindow(GuiWindow window) override;
+    // Handles what is pending for every window of the backend (the argument
+    // only names the caller's window).
     void processEvents(GuiWindow window) override;
     ViewPoint windowScreenOrigin(GuiWindow window) override;
 
@@ -62,6 +72,8 @@ class GuiX11Backend : public PixelBackend {
     int32_t runPopupMenu(GuiWindow window, ViewPoint at, const GuiMenuItem* items,
                          int32_t count) override;
 
+    // Reads the window back from the server (not from the buffer): false
+    // when it is not viewable or smaller than asked.
     bool captureWindow(GuiWindow window, uint32_t* pixels, int32_t width, int32_t height) override;
 
     // The connection, opened on first use; null when there is no display.
