@@ -112,6 +112,8 @@ class GuiX11Backend : public PixelBackend {
     _XDisplay* display_ = nullptr;
     bool displayTried_ = false;
     GuiFreeTypeFonts* fonts_;
+    // Windows of the backend alive at once: frames of every open panel of
+    // the process, their text entries and a pop-up list. More are refused.
     static constexpr int kMaxRecords = 64;
     X11WindowRecord* records_[kMaxRecords] = {};
     int32_t pressDepth_ = 0;
