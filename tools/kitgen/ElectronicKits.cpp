@@ -289,7 +289,7 @@ DrumKitRecipe electro2Kit() {
         p.bandHz = 10000.0;
         p.highPassHz = 7500.0;
         p.attack = 0.0015;
-        Sound s = hat(p, rate, 808);
+        Sound s = hat(p, rate, 811);
         crush(s, 10, 1);
         return s;
     };
