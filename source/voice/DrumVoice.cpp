@@ -39,10 +39,19 @@ void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
     sampleGainRight_ = static_cast<float>(found->gainRight * rightGain);
 
     pitched_ = false;
-    const auto output = static_cast<int32_t>(instrument_->kitValue(kParamPadOutput + pad_) * 5.0f);
-    outputIndex_ = output < 0 ? 0 : output > 5 ? 5 : output;
+    // Limited before the conversion: a host may send any float, and a value
+    // outside the int range (or NaN) has no integer part to take.
+    const float output = instrument_->kitValue(kParamPadOutput + pad_) * 5.0f;
+    outputIndex_ = output >= 5.0f ? 5 : output >= 0.0f ? static_cast<int32_t>(output) : 0;
 
-    const double tune = instrument_->kitValue(kParamPadTune + pad_);
+    // The kit keeps whatever value the host sent; the rate formulas are only
+    // meaningful for 0..1 (a tune below -0.4 would read backwards from the
+    // sample's start, a huge one past any index), so the tune is held there.
+    double tune = instrument_->kitValue(kParamPadTune + pad_);
+    if (tune < 0.0)
+        tune = 0.0;
+    else if (tune > 1.0)
+        tune = 1.0;
     playbackRate_ = tune;
     if (tune <= 0.4) {
         pitched_ = true;
