@@ -430,7 +430,10 @@ void DrumInstrument::loadKitMap(const char* mapFileName) {
     groupEntryPool->reset();
     hostDirectory();
 
-    zonesLoaded = loadSampleMap(mapFileName, zoneTable, static_cast<double>(getSampleRate()));
+    // The rate may have arrived with the block size, unannounced; it is the
+    // rate these samples are made for, and the one a later rate is compared with.
+    loadedSampleRate = static_cast<double>(getSampleRate());
+    zonesLoaded = loadSampleMap(mapFileName, zoneTable, loadedSampleRate);
 
     for (int32_t cell = 0; cell < kKeyMapCells; ++cell) {
         SampleZone* zone = zoneTable[cell];

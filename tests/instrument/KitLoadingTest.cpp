@@ -158,6 +158,24 @@ TEST_F(KitLoadingTest, SampleRateChangesReloadTheSameMap) {
     EXPECT_GT(instrument->padZone(0)->frameCount, 64);
 }
 
+// A rate that arrives with the block size is not announced, but a load made
+// after it converts to it; the host's next rate is compared with that one.
+TEST_F(KitLoadingTest, RateOfTheLastLoadDecidesTheNextReload) {
+    auto instrument = makeInstrument();
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    ASSERT_EQ(instrument->padZone(0)->frameCount, 64);
+    instrument->dispatch(kOpSetBlockAndRate, 0, 256, nullptr, 48000.0f);
+    instrument->dispatch(kOpSetProgram, 0, 5, nullptr, 0.0f);
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    ASSERT_STREQ(instrument->loadedMapName(), "GM Jazz Drumset.txt");
+    ASSERT_GT(instrument->padZone(0)->frameCount, 64);
+
+    instrument->dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
+    EXPECT_TRUE(instrument->isReloadPending());
+    instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    EXPECT_EQ(instrument->padZone(0)->frameCount, 64);
+}
+
 TEST_F(KitLoadingTest, MapWithoutZonesFallsBack) {
     folder_.write("GM Real Drumset.txt", "mox samples,x,Samples,y,");
     auto instrument = makeInstrument();
