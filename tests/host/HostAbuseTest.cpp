@@ -65,7 +65,7 @@ TEST(HostAbuseTest, AnyArgumentsToEveryOpcode) {
                                 {0xB9, 7, 0, 0},
                                 {0xE9, 0, 127, 0},
                                 {0xFF, 0, 0, 0}});
-            instance->process(count > 0 ? count : 1, round % 2 == 0);
+            instance->process(count, round % 2 == 0);
         }
     char text[64];
     EXPECT_EQ(instance->dispatch(kOpGetEffectName, 0, 0, text), 1);

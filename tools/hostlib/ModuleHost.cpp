@@ -146,9 +146,12 @@ int32_t PluginInstance::sendMidi(const std::vector<Midi>& midi) {
 
 void PluginInstance::process(int32_t frames, bool replacing) {
     busPointers_.resize(kBusCount);
+    // A count of 0 or less is passed on as it stands: the plug-in must render
+    // nothing, and the buses need no room for it.
+    const size_t needed = frames > 0 ? static_cast<size_t>(frames) : 1;
     for (int i = 0; i < kBusCount; ++i) {
-        if (buses_[i].size() < static_cast<size_t>(frames))
-            buses_[i].resize(static_cast<size_t>(frames), 0.0f);
+        if (buses_[i].size() < needed)
+            buses_[i].resize(needed, 0.0f);
         busPointers_[i] = buses_[i].data();
     }
     if (replacing)
