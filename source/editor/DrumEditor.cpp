@@ -266,8 +266,7 @@ void DrumEditor::forgetControls() {
 void DrumEditor::closePanel() {
     // The frame owns the controls and destroys them with its window.
     forgetControls();
-    delete frame_;
-    frame_ = nullptr;
+    destroyFrame();
 }
 
 void DrumEditor::idle() {

@@ -77,5 +77,8 @@ bool GuiControl::resetOnAltClick(DrawSurface* surface) {
 int32_t GuiControl::trackStep(DrawSurface* surface, ViewPoint* where) {
     surface->readMousePosition(where);
     trackingIdle();
+    // The host closed the panel from that idle: end as a release would.
+    if (parent_ != nullptr && parent_->abandoned())
+        return 0;
     return surface->readMouseState();
 }

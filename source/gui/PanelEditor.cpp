@@ -10,6 +10,31 @@ PanelEditor::PanelEditor(EffectBase* plugin)
 PanelEditor::~PanelEditor() {
     delete frame_;
     frame_ = nullptr;
+    delete abandonedFrame_;
+    abandonedFrame_ = nullptr;
+}
+
+void PanelEditor::destroyFrame() {
+    destroyAbandonedFrame();
+    if (frame_ == nullptr)
+        return;
+    if (!frame_->handlingPress()) {
+        delete frame_;
+    } else {
+        frame_->abandon();
+        // A second abandoned frame would need a press nested in the first
+        // one's; it is left alone rather than destroyed under its press.
+        if (abandonedFrame_ == nullptr)
+            abandonedFrame_ = frame_;
+    }
+    frame_ = nullptr;
+}
+
+void PanelEditor::destroyAbandonedFrame() {
+    if (abandonedFrame_ != nullptr && !abandonedFrame_->handlingPress()) {
+        delete abandonedFrame_;
+        abandonedFrame_ = nullptr;
+    }
 }
 
 int32_t PanelEditor::getPanelRect(void** rect) {
@@ -19,12 +44,14 @@ int32_t PanelEditor::getPanelRect(void** rect) {
 }
 
 int32_t PanelEditor::openPanel(void* parent) {
+    destroyAbandonedFrame();
     requestUpdate();
     parentWindow_ = parent;
     return 0;
 }
 
 void PanelEditor::idle() {
+    destroyAbandonedFrame();
     if (frame_ != nullptr)
         frame_->processEvents();
     EditorBase::idle();

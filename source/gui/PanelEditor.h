@@ -36,7 +36,19 @@ class PanelEditor : public EditorBase {
     const EditorRect& panelRect() const { return panelRect_; }
 
   protected:
+    // Destroys the frame. A host may close the panel from the idle that a
+    // tracking control runs, with the press still on the stack: such a frame
+    // is abandoned (the drag ends) and destroyed at the next open, idle or
+    // the editor's destruction. frame_ is null afterwards either way.
+    void destroyFrame();
+
     EditorRect panelRect_{0, 0, 0, 0};
     PanelFrame* frame_ = nullptr;
     uint32_t lastIdleTime_;
+
+  private:
+    // Destroys an abandoned frame once its press is over.
+    void destroyAbandonedFrame();
+
+    PanelFrame* abandonedFrame_ = nullptr;
 };

@@ -116,6 +116,8 @@ void PanelFrame::draw(DrawSurface* surface) {
 }
 
 void PanelFrame::mouseDown(DrawSurface* surface, ViewPoint where) {
+    if (abandoned_)
+        return;
     if (focusView_ != nullptr && !focusView_->rect().containsInclusive(where.x, where.y)) {
         GuiView* focus = focusView_;
         focus->endEdit();
@@ -246,7 +248,9 @@ void PanelFrame::WindowClient::windowMouseDown(GuiContext context, ViewPoint whe
     auto* surface = new (std::nothrow) DrawSurface(frame_, context, frame_->systemWindow_);
     if (surface == nullptr)
         return;
+    ++frame_->pressDepth_;
     frame_->mouseDown(surface, where);
+    --frame_->pressDepth_;
     delete surface;
 }
 

@@ -46,6 +46,12 @@ class PanelFrame : public GuiView {
     void idleRefresh();
     // Handles pending window messages where the host does not (Linux).
     void processEvents();
+    // A press is being handled: a control may be tracking the mouse inside it.
+    bool handlingPress() const { return pressDepth_ > 0; }
+    // The editor let go of the frame while a press was handled: tracking
+    // loops end at their next step and no further click is taken.
+    void abandon() { abandoned_ = true; }
+    bool abandoned() const { return abandoned_; }
 
     PanelEditor* editor() const { return editor_; }
     void* parentWindow() const { return parentWindow_; }
@@ -91,5 +97,7 @@ class PanelFrame : public GuiView {
     GuiWindow systemWindow_ = nullptr;
     bool hostWindowMode_ = false;
     uint8_t* windowDescription_ = nullptr;
+    int32_t pressDepth_ = 0;
+    bool abandoned_ = false;
     WindowClient client_{this};
 };

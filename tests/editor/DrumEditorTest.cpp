@@ -333,6 +333,49 @@ TEST_F(DrumEditorTest, ReopeningKeepsTheSelectedPad) {
     EXPECT_EQ(1, PanelFrame::windowClassUsers());
 }
 
+TEST_F(DrumEditorTest, HostClosingThePanelDuringADragEndsTheDrag) {
+    plugin->setParameter(kParamPadVolume + 3, 0.0f);
+    editor->idle();
+    editor->idle(); // drawn: the handle at the bottom
+    const auto* fader = static_cast<VerticalFader*>(control(kParamPadVolume + 3));
+    const ViewPoint handle(fader->rect().left + 3, fader->handlePosition() + 4);
+    const ViewRect knob = control(kParamVelocity)->rect();
+    const ViewPoint knobTop(knob.left + 11, knob.top + 1);
+    struct Case {
+        const char* what;
+        ViewPoint at;
+        int32_t parameter;
+        float before; // the value the press itself set
+    } cases[] = {
+        {"fader", handle, kParamPadVolume + 3, 0.0f},
+        {"knob", knobTop, kParamVelocity, 0.5f},
+        {"pad", centreOf(tagPadButton + 1), -1, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(editor->frame(), nullptr);
+        RequestRecorder::reset(1);
+        const ViewPoint a = c.at;
+        const ViewPoint b(a.x + 6, a.y - 20);
+        backend.atCursorRead(1, [this] { plugin->dispatch(kOpEditorClose, 0, 0, nullptr, 0.0f); });
+        press(a, {{kMouseLeft, a.x, a.y},
+                  {kMouseLeft, b.x, b.y},
+                  {kMouseLeft, b.x, b.y},
+                  {kMouseLeft, b.x, b.y},
+                  {0, b.x, b.y}});
+        EXPECT_EQ(nullptr, editor->frame());
+        // The loop stopped at the close: nothing moved after it.
+        EXPECT_EQ(1u, backend.cursorReads());
+        if (c.parameter >= 0) {
+            EXPECT_FLOAT_EQ(c.before, plugin->getParameter(c.parameter));
+        }
+        // The panel opens again as one fresh panel; the old one is gone.
+        openPanel();
+        EXPECT_EQ(1, PanelFrame::windowClassUsers());
+        EXPECT_EQ(kLayoutEntryCount, editor->frame()->viewCount());
+    }
+}
+
 TEST(DrumEditorRules, OutputStepsAndGroupColours) {
     struct Step {
         float from, up, down;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,11 +31,25 @@ class ScriptedPanelBackend : public PixelBackend {
     void script(std::vector<MouseStep> steps) {
         steps_ = std::move(steps);
         index_ = 0;
+        cursorReads_ = 0;
     }
+    // Runs `action` (once) at the `read`th cursor read of the next script:
+    // what a host may do from the idle a tracking control runs.
+    void atCursorRead(size_t read, std::function<void()> action) {
+        actionAt_ = read;
+        action_ = std::move(action);
+    }
+    size_t cursorReads() const { return cursorReads_; }
     int32_t mouseState() override { return index_ < steps_.size() ? steps_[index_].state : 0; }
     ViewPoint cursorPosition(GuiWindow) override {
         if (index_ < steps_.size())
             ++index_;
+        ++cursorReads_;
+        if (action_ && cursorReads_ == actionAt_) {
+            std::function<void()> action = std::move(action_);
+            action_ = nullptr;
+            action();
+        }
         if (steps_.empty())
             return ViewPoint(0, 0);
         const MouseStep& at = steps_[index_ < steps_.size() ? index_ : steps_.size() - 1];
@@ -55,6 +70,9 @@ class ScriptedPanelBackend : public PixelBackend {
   private:
     std::vector<MouseStep> steps_;
     size_t index_ = 0;
+    size_t cursorReads_ = 0;
+    size_t actionAt_ = 0;
+    std::function<void()> action_;
     std::map<int32_t, std::vector<uint8_t>> resources_;
 };
 
