@@ -72,6 +72,17 @@ PixelBackend::~PixelBackend() {
     delete stockBitmap_;
 }
 
+void PixelBackend::setFontEngine(PixelFontEngine* engine) {
+    auto* stock = static_cast<FontRecord*>(stockFont_);
+    if (stock != nullptr && stock->engine != nullptr && stock->engine != engine) {
+        if (stock->engineFont != nullptr)
+            stock->engine->closeFont(stock->engineFont);
+        stock->engine = nullptr;
+        stock->engineFont = nullptr;
+    }
+    fontEngine_ = engine;
+}
+
 // --- contexts -------------------------------------------------------------
 
 void PixelBackend::initialiseContext(GuiContextRecord* context) {

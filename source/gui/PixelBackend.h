@@ -85,7 +85,10 @@ class PixelBackend : public GuiBackend {
     PixelBackend();
     ~PixelBackend() override;
 
-    void setFontEngine(PixelFontEngine* engine) { fontEngine_ = engine; }
+    // Fonts made from now on use `engine`. The backend's own default font
+    // lets go of the previous engine (it reopens through the new one when
+    // next needed), so an engine may be destroyed once it is replaced.
+    void setFontEngine(PixelFontEngine* engine);
 
     GuiContext windowContext(GuiWindow window) override;
     void releaseWindowContext(GuiWindow window, GuiContext context) override;

@@ -249,7 +249,9 @@ TEST_F(FrameTest, ThrottledIdleRunsAtMostEveryFiftyMilliseconds) {
 
 TEST_F(FrameTest, ThrottledIdleSurvivesTheTickCountWrap) {
     platformSetTestClock(0xFFFFFFF0u);
+    PanelEditor* replaced = editor;
     PanelEditor* wrapped = new PanelEditor(plugin); // replaces the fixture's editor
+    delete replaced;
     editor = wrapped;
     platformSetTestClock(0xFFFFFFF5u);
     wrapped->requestUpdate();

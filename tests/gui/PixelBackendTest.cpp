@@ -50,6 +50,7 @@ class PixelTest : public ::testing::Test, public GuiFixture {
         backend.releaseWindowContext(frame->systemWindow(), context);
         delete frame;
         frame = nullptr;
+        backend.setFontEngine(nullptr); // the engine goes before the backend
         EXPECT_EQ(0, backend.liveObjects()) << "every pen, brush, font and bitmap given back";
         EXPECT_EQ(0, backend.liveContexts());
     }
@@ -335,6 +336,35 @@ TEST(BmpReaderTest, DecodesBottomUpAndTopDownRows) {
     std::memcpy(&file[22], &negative, 4);
     ASSERT_EQ(BmpResult::Ok, bmpDecode(file.data(), file.size(), pixels, 6));
     EXPECT_EQ(rgb(0, 1, 5), pixels[0]);
+}
+
+// Counts the fonts it has open.
+class CountingFont : public BlockFont {
+  public:
+    void* openFont(const FontRequest& request) override {
+        ++open;
+        return BlockFont::openFont(request);
+    }
+    void closeFont(void* font) override {
+        --open;
+        BlockFont::closeFont(font);
+    }
+    int open = 0;
+};
+
+TEST(PixelFontEngineTest, TheBackendsOwnFontLetsGoOfAnEngineTakenAway) {
+    // The engine may go before the backend (the platform's backend is a
+    // static of the module): the default font of a context, opened through
+    // the engine for text drawn before any font was chosen, must not keep it.
+    CountingFont engine;
+    PixelBackend backend;
+    backend.setFontEngine(&engine);
+    GuiContext context = backend.createMemoryContext(nullptr);
+    backend.drawText(context, "A", ViewRect(0, 0, 8, 8), 0);
+    backend.deleteMemoryContext(context);
+    EXPECT_EQ(1, engine.open);
+    backend.setFontEngine(nullptr);
+    EXPECT_EQ(0, engine.open);
 }
 
 TEST(EmbeddedBitmapTest, TestBitmapsAreBuiltIntoTheExecutable) {

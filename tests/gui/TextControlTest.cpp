@@ -65,6 +65,7 @@ class TextControlTest : public ::testing::Test, public GuiFixture {
     void TearDown() override {
         delete frame;
         frame = nullptr;
+        backend.setFontEngine(nullptr); // the engine goes before the backend
         EXPECT_EQ(0, backend.liveWindows()) << "no edit entry left behind";
         EXPECT_EQ(0, backend.liveContexts());
     }
