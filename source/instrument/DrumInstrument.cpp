@@ -332,21 +332,42 @@ int32_t DrumInstrument::processEventList(EventList* events) {
     return 1;
 }
 
+// A host may pass null for an output it does not use. Such outputs get the
+// discard buffer, so voices routed there advance without writing anywhere;
+// a block longer than that buffer is then rendered as silence instead.
+float** DrumInstrument::usableOutputs(float** outputs, int32_t frames,
+                                      float** substitutes) noexcept {
+    bool substituted = false;
+    for (int32_t bus = 0; bus < kOutputCount; ++bus) {
+        substitutes[bus] = outputs[bus] != nullptr ? outputs[bus] : discardBuffer_;
+        substituted = substituted || outputs[bus] == nullptr;
+    }
+    if (!substituted)
+        return outputs;
+    return frames <= kDiscardFrames ? substitutes : nullptr;
+}
+
 void DrumInstrument::processAdd(float** inputs, float** outputs, int32_t frames) {
     AudioCall call(audioGate_);
     if (!call.engineAvailable() || outputs == nullptr)
         return;
+    float* substitutes[kOutputCount];
+    float** buses = usableOutputs(outputs, frames, substitutes);
+    if (buses == nullptr)
+        return;
     drainEngineRequests();
-    voiceManager->render(inputs, outputs, frames);
+    voiceManager->render(inputs, buses, frames);
 }
 
 void DrumInstrument::processReplace(float** inputs, float** outputs, int32_t frames) {
     AudioCall call(audioGate_);
     if (outputs == nullptr)
         return;
-    if (call.engineAvailable()) {
+    float* substitutes[kOutputCount];
+    float** buses = usableOutputs(outputs, frames, substitutes);
+    if (call.engineAvailable() && buses != nullptr) {
         drainEngineRequests();
-        voiceManager->renderReplacing(inputs, outputs, frames);
+        voiceManager->renderReplacing(inputs, buses, frames);
         return;
     }
     for (int32_t bus = 0; bus < kOutputCount; ++bus)

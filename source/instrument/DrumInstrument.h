@@ -148,12 +148,15 @@ class DrumInstrument : public ExtendedEffect {
     AudioGate& audioGate() noexcept { return audioGate_; }
 
   private:
+    static constexpr int32_t kDiscardFrames = 8192;
+    float** usableOutputs(float** outputs, int32_t frames, float** substitutes) noexcept;
     void releaseSamples();
     void drainEngineRequests() noexcept;
     void sendEcho(int32_t key, int32_t velocity, int32_t delta);
 
     AudioGate audioGate_;
     EngineRequestQueue engineRequests_;
+    float discardBuffer_[kDiscardFrames]; // written by voices routed to a null output
     std::atomic<bool> freeAllRequested_{false};
     std::atomic<int32_t> currentKit_{0};
 };

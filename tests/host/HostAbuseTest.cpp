@@ -67,6 +67,23 @@ TEST(HostAbuseTest, AnyArgumentsToEveryOpcode) {
                                 {0xFF, 0, 0, 0}});
             instance->process(count, round % 2 == 0);
         }
+    // Outputs the host leaves out (null) while pads play on every bus.
+    instance->dispatch(kOpSetProgram, 0, 0);
+    for (int32_t index = 0; index < 74; ++index)
+        instance->setParameter(index, index >= 56 ? static_cast<float>(index % 6) / 5 : 0.75f);
+    std::vector<float> bus(16384, 0.0f);
+    float* partial[hostlib::kBusCount] = {bus.data(), nullptr, nullptr,
+                                          bus.data(), nullptr, nullptr};
+    PluginDescriptor* d = instance->descriptor();
+    for (int32_t count : {64, 512, 16384}) {
+        for (uint8_t key = 35; key < 60; ++key)
+            instance->sendMidi({{0x99, key, 100, 0}});
+        d->replaceEntry(d, nullptr, partial, count);
+        d->accumulateEntry(d, nullptr, partial, count);
+    }
+    for (float value : bus)
+        ASSERT_TRUE(std::isfinite(value));
+
     char text[64];
     EXPECT_EQ(instance->dispatch(kOpGetEffectName, 0, 0, text), 1);
     EXPECT_STREQ(text, "Tamo");
