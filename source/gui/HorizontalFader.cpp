@@ -16,10 +16,6 @@ HorizontalFader::HorizontalFader(const ViewRect& rect, ValueListener* listener, 
 
 void HorizontalFader::draw(DrawSurface* surface) {
     const float f = drawnFraction();
-    OffscreenSurface offscreen(parent_, controlWidth_, controlHeight_, kColorBlack);
-    if (background_ != nullptr)
-        background_->blit(&offscreen, ViewRect(0, 0, controlWidth_, controlHeight_),
-                          backgroundOffset_);
     ViewRect handleRect;
     handleRect.top = handleOffset_.y;
     handleRect.bottom = handleRect.top + handleHeight_;
@@ -30,13 +26,7 @@ void HorizontalFader::draw(DrawSurface* surface) {
     handleRect.right = handleRect.left + handleWidth_;
     if (handleRect.right > travelEnd_)
         handleRect.right = travelEnd_;
-    if (handle_ != nullptr) {
-        if (transparentHandle_)
-            handle_->blitKeyed(&offscreen, handleRect, ViewPoint(0, 0));
-        else
-            handle_->blit(&offscreen, handleRect, ViewPoint(0, 0));
-    }
-    offscreen.blitTo(surface, rect_, ViewPoint(0, 0));
+    showWithHandle(surface, handleRect);
     handlePosition_ = handleRect.left + rect_.left;
     lastDrawnValue_ = value_;
 }

@@ -32,12 +32,23 @@ void VerticalFader::setHandleOffset(ViewPoint point) {
     handleOffset_ = point;
 }
 
-void VerticalFader::draw(DrawSurface* surface) {
-    const float f = (style_ & kFaderDrawTopZero) != 0 ? value_ : 1.0f - value_;
+// The background and the handle composed offscreen, then shown in one copy.
+void VerticalFader::showWithHandle(DrawSurface* surface, const ViewRect& handleRect) {
     OffscreenSurface offscreen(parent_, controlWidth_, controlHeight_, kColorBlack);
     if (background_ != nullptr)
         background_->blit(&offscreen, ViewRect(0, 0, controlWidth_, controlHeight_),
                           backgroundOffset_);
+    if (handle_ != nullptr) {
+        if (transparentHandle_)
+            handle_->blitKeyed(&offscreen, handleRect, ViewPoint(0, 0));
+        else
+            handle_->blit(&offscreen, handleRect, ViewPoint(0, 0));
+    }
+    offscreen.blitTo(surface, rect_, ViewPoint(0, 0));
+}
+
+void VerticalFader::draw(DrawSurface* surface) {
+    const float f = (style_ & kFaderDrawTopZero) != 0 ? value_ : 1.0f - value_;
     ViewRect handleRect;
     handleRect.left = handleOffset_.x;
     handleRect.right = handleRect.left + handleWidth_;
@@ -48,13 +59,7 @@ void VerticalFader::draw(DrawSurface* surface) {
     handleRect.bottom = handleRect.top + handleHeight_;
     if (handleRect.bottom > travelEnd_)
         handleRect.bottom = travelEnd_;
-    if (handle_ != nullptr) {
-        if (transparentHandle_)
-            handle_->blitKeyed(&offscreen, handleRect, ViewPoint(0, 0));
-        else
-            handle_->blit(&offscreen, handleRect, ViewPoint(0, 0));
-    }
-    offscreen.blitTo(surface, rect_, ViewPoint(0, 0));
+    showWithHandle(surface, handleRect);
     handlePosition_ = handleRect.top + rect_.top;
     lastDrawnValue_ = value_;
 }

@@ -34,6 +34,8 @@ class VerticalFader : public GuiControl {
   protected:
     // The drag loop shared by both orientations: `coordinate` picks x or y.
     void trackHandle(DrawSurface* surface, ViewPoint where, int32_t state, bool horizontal);
+    // Draws background and handle (at `handleRect`) offscreen, then shows them.
+    void showWithHandle(DrawSurface* surface, const ViewRect& handleRect);
 
     PanelBitmap* handle_;
     PanelBitmap* background_;
