@@ -11,9 +11,9 @@
 
 #include "gui/DrawSurface.h"
 #include "gui/PanelFrame.h"
-#include "gui_win32/SceneRender.h"
-#include "gui_win32/TestHostWindow.h"
 #include "platform/win32/GuiWin32Backend.h"
+#include "window_win32/SceneRender.h"
+#include "window_win32/TestHostWindow.h"
 
 namespace {
 constexpr uint32_t kTextColour = 0xFFFF00;   // yellow, as 0x00RRGGBB

@@ -13,9 +13,9 @@
 #include "gui/OffscreenSurface.h"
 #include "gui/PanelBitmap.h"
 #include "gui/PanelFrame.h"
-#include "gui_win32/SceneRender.h"
-#include "gui_win32/TestHostWindow.h"
 #include "platform/win32/GuiWin32Backend.h"
+#include "window_win32/SceneRender.h"
+#include "window_win32/TestHostWindow.h"
 
 namespace {
 HWND hwndOf(GuiWindow window) {

@@ -11,8 +11,8 @@
 #include "gui/PopupSelector.h"
 #include "gui/TextField.h"
 #include "gui/ValueListener.h"
-#include "gui_win32/TestHostWindow.h"
 #include "platform/win32/GuiWin32Backend.h"
+#include "window_win32/TestHostWindow.h"
 
 namespace {
 class RecordingListener : public ValueListener {

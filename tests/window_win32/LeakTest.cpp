@@ -14,8 +14,8 @@
 #include "gui/StaticImage.h"
 #include "gui/TextField.h"
 #include "gui/VerticalFader.h"
-#include "gui_win32/TestHostWindow.h"
 #include "platform/win32/GuiWin32Backend.h"
+#include "window_win32/TestHostWindow.h"
 
 // The executable is linked with malloc, calloc, realloc and free wrapped
 // (see CMakeLists.txt): every heap block of the program, operator new's

@@ -1,4 +1,4 @@
-#include "gui_win32/TestHostWindow.h"
+#include "window_win32/TestHostWindow.h"
 
 #include "platform/win32/GuiWin32Backend.h"
 

@@ -1,8 +1,8 @@
-#include "gui_win32/SceneRender.h"
+#include "window_win32/SceneRender.h"
 
 #include "gui/PanelFrame.h"
 #include "gui/PixelBackend.h"
-#include "gui_win32/TestHostWindow.h"
+#include "window_win32/TestHostWindow.h"
 
 RenderResult renderInWindow(int32_t width, int32_t height, const RenderJobFactory& make) {
     RenderResult result;

@@ -6,8 +6,8 @@
 
 #include "gui/DrawSurface.h"
 #include "gui/PanelFrame.h"
-#include "gui_win32/TestHostWindow.h"
 #include "platform/win32/GuiWin32Backend.h"
+#include "window_win32/TestHostWindow.h"
 
 TEST(MouseWord, BitsFromKeyStatesWithLogicalButtons) {
     struct Case {

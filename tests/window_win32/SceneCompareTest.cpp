@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gui/PanelFrame.h"
-#include "gui_win32/SceneRender.h"
-#include "gui_window/Scenes.h"
+#include "window_win32/SceneRender.h"
+#include "window_x11/Scenes.h"
 
 namespace {
 class SceneJob : public RenderJob {
