@@ -1,5 +1,5 @@
 // The demo groove rendered through the module, reduced to one checksum per
-// output bus. The Linux build records its checksums; the Windows build, run
+// output file. The Linux build records its checksums; the Windows build, run
 // under wine, must produce the same ones: one source, the same sound to the
 // bit on both platforms.
 #include <gtest/gtest.h>
@@ -15,29 +15,19 @@
 
 namespace {
 
-// FNV-1a over the bytes of the file's "data" chunk (headers may differ by
-// writer; the samples may not).
-uint64_t dataChecksum(const std::string& path) {
+// FNV-1a over every byte of the file: headers and samples. Both platforms
+// write their files with the same writer, so the files must be equal.
+uint64_t fileChecksum(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t position = 12;
-    while (position + 8 <= bytes.size()) {
-        const std::string id = bytes.substr(position, 4);
-        uint32_t size = 0;
-        for (int i = 3; i >= 0; --i)
-            size = (size << 8) | static_cast<uint8_t>(bytes[position + 4 + static_cast<size_t>(i)]);
-        if (id == "data") {
-            uint64_t hash = 1469598103934665603ull;
-            const size_t end = std::min(bytes.size(), position + 8 + size);
-            for (size_t i = position + 8; i < end; ++i) {
-                hash ^= static_cast<uint8_t>(bytes[i]);
-                hash *= 1099511628211ull;
-            }
-            return hash;
-        }
-        position += 8 + size + (size & 1u);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+        return 0;
+    uint64_t hash = 1469598103934665603ull;
+    for (const char byte : bytes) {
+        hash ^= static_cast<uint8_t>(byte);
+        hash *= 1099511628211ull;
     }
-    return 0;
+    return hash;
 }
 
 std::map<std::string, uint64_t> renderGroove(const testfiles::ScratchFolder& folder) {
@@ -53,7 +43,7 @@ std::map<std::string, uint64_t> renderGroove(const testfiles::ScratchFolder& fol
     EXPECT_EQ(tamohost::runHostProgram(args, console), tamohost::kExitOk) << err.str();
     std::map<std::string, uint64_t> sums;
     for (const char* name : {"out1", "out2", "out3", "out4", "out5", "out6", "mix"})
-        sums[name] = dataChecksum(folder.file(std::string(name) + ".wav"));
+        sums[name] = fileChecksum(folder.file(std::string(name) + ".wav"));
     return sums;
 }
 

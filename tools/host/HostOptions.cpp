@@ -84,6 +84,7 @@ const char* hostUsage() {
            "  --format float|int24 sample format of the files (default float)\n"
            "  --stats              print peak and RMS of every bus\n"
            "  --no-progress        no progress bar\n"
+           "  --no-mix             no mix.wav\n"
            "  --seconds S          edit: close the panel after S seconds\n"
            "  --pad N              snapshot: click pad N (1..18) before the picture\n"
            "  -h, --help           this text\n";
@@ -126,6 +127,10 @@ bool parseHostOptions(const std::vector<std::string>& args, HostOptions* options
         }
         if (name == "--no-progress") {
             options->progress = false;
+            continue;
+        }
+        if (name == "--no-mix") {
+            options->mix = false;
             continue;
         }
         // Every other option takes a value: "--name value" or "--name=value".

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AudioFileWriter.h"
+#include "WavFileWriter.h"
 
 namespace tamohost {
 
@@ -29,6 +29,7 @@ struct HostOptions {
     SampleFormat format = SampleFormat::Float32;
     bool stats = false;
     bool progress = true;
+    bool mix = true; // render: also write mix.wav
     // edit and snapshot
     std::string snapshotPath; // snapshot: the PNG file to write
     int32_t pad = 0;          // snapshot: pad 1..18 to click before the picture; 0: none

@@ -3,14 +3,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "BlockScheduler.h"
 #include "BusMeter.h"
 #include "HostProgram.h"
 #include "MidiFile.h"
+#include "RenderOutput.h"
 #include "TempoMap.h"
 
 namespace tamohost {
@@ -20,14 +19,6 @@ namespace {
 // Longest render accepted, song and tail together: a forged file cannot make
 // us write hours of audio.
 constexpr double kMaxRenderSeconds = 3600.0;
-
-// Buses 3..6 are mono sums of a pad's left and right shares; half of that on
-// each side of the mix gives them the level a centred pad has on buses 1/2.
-constexpr float kMonoBusMixGain = 0.5f;
-
-std::string busFileName(int bus) {
-    return "out" + std::to_string(bus + 1) + ".wav";
-}
 
 std::string levelText(double level) {
     char text[32];
@@ -72,164 +63,177 @@ int failWith(const HostConsole& console, const std::string& message) {
     return kExitFailure;
 }
 
-} // namespace
+// The song's events at their frames, and the length of the render.
+struct SongPlan {
+    std::vector<ScheduledEvent> events;
+    int64_t totalFrames = 0;
+};
 
-int runRender(const HostOptions& options, const HostConsole& console) {
+bool planSong(const HostOptions& options, SongPlan* plan, std::string* error) {
     MidiFile song;
-    std::string error;
-    if (!song.load(options.midiPath, &error))
-        return failWith(console, error);
-
+    if (!song.load(options.midiPath, error))
+        return false;
     const uint32_t rate = options.sampleRate;
     const TempoMap tempo(song.ticksPerQuarter(), song.tempoChanges(), rate);
     const int64_t songFrames = tempo.frameAt(song.endTick());
     const int64_t tailFrames = int64_t(std::llround(options.tailSeconds * rate));
-    const int64_t totalFrames = songFrames + tailFrames;
-    if (double(totalFrames) / rate > kMaxRenderSeconds)
-        return failWith(console, options.midiPath + ": the song lasts " +
-                                     std::to_string(songFrames / rate) +
-                                     " s, longer than this host renders");
-
-    std::vector<ScheduledEvent> events;
-    events.reserve(song.messages().size());
+    plan->totalFrames = songFrames + tailFrames;
+    if (double(plan->totalFrames) / rate > kMaxRenderSeconds) {
+        *error = options.midiPath + ": the song lasts " + std::to_string(songFrames / rate) +
+                 " s, longer than this host renders";
+        return false;
+    }
+    plan->events.reserve(song.messages().size());
     for (const MidiMessage& message : song.messages())
-        events.push_back(
+        plan->events.push_back(
             {tempo.frameAt(message.tick), message.status, message.data1, message.data2});
-    BlockScheduler scheduler(std::move(events));
+    return true;
+}
 
-    hostlib::LoadedModule module;
-    std::unique_ptr<hostlib::PluginInstance> plugin;
+// Opens the module and sets the program and parameters the options ask for.
+bool preparePlugin(const HostOptions& options, hostlib::LoadedModule* module,
+                   std::unique_ptr<hostlib::PluginInstance>* instance, std::string* error) {
     const std::string modulePath = resolveModulePath(options.modulePath);
-    if (!openPlugin(modulePath, rate, options.blockSize, &module, &plugin, &error))
-        return failWith(console, error);
-    const PluginDescriptor* descriptor = plugin->descriptor();
-    const int buses = descriptor->outputCount;
-    if (buses < 1)
-        return failWith(console, "module " + modulePath + " has no audio outputs");
-
+    if (!openPlugin(modulePath, options.sampleRate, options.blockSize, module, instance, error))
+        return false;
+    hostlib::PluginInstance& plugin = **instance;
+    const PluginDescriptor* descriptor = plugin.descriptor();
+    if (descriptor->outputCount < 1) {
+        *error = "module " + modulePath + " has no audio outputs";
+        return false;
+    }
     if (options.program >= 0) {
-        if (options.program >= descriptor->programCount)
-            return failWith(console, "program " + std::to_string(options.program) +
-                                         " does not exist (the module has " +
-                                         std::to_string(descriptor->programCount) + ")");
-        plugin->dispatch(kOpSetProgram, 0, options.program);
+        if (options.program >= descriptor->programCount) {
+            *error = "program " + std::to_string(options.program) +
+                     " does not exist (the module has " + std::to_string(descriptor->programCount) +
+                     ")";
+            return false;
+        }
+        plugin.dispatch(kOpSetProgram, 0, options.program);
     }
     for (const ParameterSetting& setting : options.parameters) {
-        if (setting.index >= descriptor->paramCount)
-            return failWith(console, "parameter " + std::to_string(setting.index) +
-                                         " does not exist (the module has " +
-                                         std::to_string(descriptor->paramCount) + ")");
-        plugin->setParameter(setting.index, setting.value);
+        if (setting.index >= descriptor->paramCount) {
+            *error = "parameter " + std::to_string(setting.index) +
+                     " does not exist (the module has " + std::to_string(descriptor->paramCount) +
+                     ")";
+            return false;
+        }
+        plugin.setParameter(setting.index, setting.value);
     }
+    return true;
+}
 
-    std::error_code folderError;
-    std::filesystem::create_directories(options.outputDir, folderError);
-    if (folderError || !std::filesystem::is_directory(options.outputDir))
-        return failWith(console, "cannot create output folder " + options.outputDir);
+struct RenderResult {
+    int64_t blocks = 0;
+    double seconds = 0.0; // wall-clock time of the rendering loop
+};
 
-    std::vector<std::unique_ptr<AudioFileWriter>> busWriters;
-    for (int bus = 0; bus < buses; ++bus) {
-        busWriters.push_back(createAudioFileWriter());
-        const std::string path = options.outputDir + "/" + busFileName(bus);
-        if (!busWriters.back()->open(path, 1, rate, options.format, &error))
-            return failWith(console, error);
-    }
-    std::unique_ptr<AudioFileWriter> mixWriter = createAudioFileWriter();
-    if (!mixWriter->open(options.outputDir + "/mix.wav", 2, rate, options.format, &error))
-        return failWith(console, error);
-
+// The song block by block through the module into the files.
+bool renderBlocks(const HostOptions& options, const HostConsole& console, int64_t totalFrames,
+                  BlockScheduler* scheduler, hostlib::PluginInstance* plugin, RenderOutput* output,
+                  RenderResult* result, std::string* error) {
     // Rate and block size, then resume: the module loads its kit there.
-    plugin->start(float(rate), options.blockSize);
+    plugin->start(float(options.sampleRate), options.blockSize);
     // Instruments that cannot replace are given cleared buses to add into.
-    const bool replacing = (descriptor->flags & kFlagCanReplace) != 0;
-
-    std::vector<BusMeter> meters(size_t(buses) + 2); // the buses, then mix left and right
-    std::vector<float> mix(size_t(options.blockSize) * 2);
+    const bool replacing = (plugin->descriptor()->flags & kFlagCanReplace) != 0;
     std::vector<hostlib::PluginInstance::Midi> blockEvents;
     ProgressBar progress(console.err, console.errIsTerminal && options.progress);
-    int64_t blocks = 0;
-    bool writeFailed = false;
+    bool ok = true;
     const auto started = std::chrono::steady_clock::now();
-
-    for (int64_t blockStart = 0; blockStart < totalFrames && !writeFailed;
-         blockStart += options.blockSize) {
+    for (int64_t blockStart = 0; blockStart < totalFrames; blockStart += options.blockSize) {
         const int32_t frames =
             int32_t(std::min<int64_t>(options.blockSize, totalFrames - blockStart));
-        blockEvents.clear();
-        if (scheduler.take(blockStart, frames, &blockEvents) > 0)
-            plugin->sendMidi(blockEvents);
-        if (!replacing)
-            plugin->clearBuses();
-        plugin->process(frames, replacing);
-        ++blocks;
-
-        std::fill(mix.begin(), mix.end(), 0.0f);
-        for (int bus = 0; bus < buses; ++bus) {
-            const float* samples = plugin->bus(bus).data();
-            meters[size_t(bus)].add(samples, size_t(frames));
-            if (!busWriters[size_t(bus)]->write(samples, size_t(frames), &error)) {
-                writeFailed = true;
-                break;
-            }
-            for (int32_t i = 0; i < frames; ++i) {
-                if (bus < 2) {
-                    mix[size_t(i) * 2 + size_t(bus)] += samples[i];
-                } else {
-                    const float share = samples[i] * kMonoBusMixGain;
-                    mix[size_t(i) * 2] += share;
-                    mix[size_t(i) * 2 + 1] += share;
-                }
-            }
-        }
-        if (writeFailed)
+        float** buses = output->nextBlock(frames, !replacing, error);
+        if (buses == nullptr) {
+            ok = false;
             break;
-        for (int32_t i = 0; i < frames; ++i) {
-            meters[size_t(buses)].add(&mix[size_t(i) * 2], 1);
-            meters[size_t(buses) + 1].add(&mix[size_t(i) * 2 + 1], 1);
         }
-        if (!mixWriter->write(mix.data(), size_t(frames), &error))
-            writeFailed = true;
+        blockEvents.clear();
+        if (scheduler->take(blockStart, frames, &blockEvents) > 0)
+            plugin->sendMidi(blockEvents);
+        plugin->processInto(buses, frames, replacing);
+        output->blockDone(frames);
+        ++result->blocks;
         progress.show(blockStart + frames, totalFrames);
     }
-    const double seconds =
+    if (ok)
+        ok = output->finish(error);
+    result->seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     progress.finish();
     plugin->dispatch(kOpSetActive, 0, 0);
-    if (writeFailed)
-        return failWith(console, error);
-    for (auto& writer : busWriters)
-        if (!writer->close(&error))
-            return failWith(console, error);
-    if (!mixWriter->close(&error))
-        return failWith(console, error);
+    return ok;
+}
 
+void printSummary(const HostOptions& options, const HostConsole& console, int buses,
+                  const std::vector<BusMeter>& meters, int64_t totalFrames, size_t events,
+                  const RenderResult& result) {
     int loudest = 0;
     for (int bus = 1; bus < buses; ++bus)
         if (meters[size_t(bus)].peak() > meters[size_t(loudest)].peak())
             loudest = bus;
-    const double duration = double(totalFrames) / rate;
+    const double duration = double(totalFrames) / options.sampleRate;
     char summary[512];
     std::snprintf(summary, sizeof summary,
                   "%s: %.2f s, %zu events, %lld blocks of %d, rendered in %.2f s (%.1fx realtime), "
                   "peak %s on out%d",
-                  options.midiPath.c_str(), duration, scheduler.eventCount(),
-                  static_cast<long long>(blocks), int(options.blockSize), seconds,
-                  seconds > 0.0 ? duration / seconds : 0.0,
+                  options.midiPath.c_str(), duration, events, static_cast<long long>(result.blocks),
+                  int(options.blockSize), result.seconds,
+                  result.seconds > 0.0 ? duration / result.seconds : 0.0,
                   levelText(meters[size_t(loudest)].peak()).c_str(), loudest + 1);
     console.out << summary << "\n";
+}
 
-    if (options.stats) {
-        console.out << "bus      peak        peak dBFS   RMS         RMS dBFS\n";
-        for (size_t i = 0; i < meters.size(); ++i) {
-            const std::string name = i < size_t(buses) ? "out" + std::to_string(i + 1)
-                                                       : (i == size_t(buses) ? "mixL" : "mixR");
-            char row[160];
-            std::snprintf(row, sizeof row, "%-8s %-11.6f %-11.1f %-11.6f %.1f", name.c_str(),
-                          meters[i].peak(), BusMeter::decibels(meters[i].peak()), meters[i].rms(),
-                          BusMeter::decibels(meters[i].rms()));
-            console.out << row << "\n";
-        }
+void printStats(const HostConsole& console, int buses, const std::vector<BusMeter>& meters) {
+    console.out << "bus      peak        peak dBFS   RMS         RMS dBFS\n";
+    for (size_t i = 0; i < meters.size(); ++i) {
+        const std::string name = i < size_t(buses) ? "out" + std::to_string(i + 1)
+                                                   : (i == size_t(buses) ? "mixL" : "mixR");
+        char row[160];
+        std::snprintf(row, sizeof row, "%-8s %-11.6f %-11.1f %-11.6f %.1f", name.c_str(),
+                      meters[i].peak(), BusMeter::decibels(meters[i].peak()), meters[i].rms(),
+                      BusMeter::decibels(meters[i].rms()));
+        console.out << row << "\n";
     }
+}
+
+} // namespace
+
+int runRender(const HostOptions& options, const HostConsole& console) {
+    SongPlan plan;
+    std::string error;
+    if (!planSong(options, &plan, &error))
+        return failWith(console, error);
+    const int64_t totalFrames = plan.totalFrames;
+    BlockScheduler scheduler(std::move(plan.events));
+
+    hostlib::LoadedModule module;
+    std::unique_ptr<hostlib::PluginInstance> plugin;
+    if (!preparePlugin(options, &module, &plugin, &error))
+        return failWith(console, error);
+    const int buses = plugin->descriptor()->outputCount;
+
+    RenderOutputSettings settings;
+    settings.folder = options.outputDir;
+    settings.buses = buses;
+    settings.sampleRate = options.sampleRate;
+    settings.format = options.format;
+    settings.blockSize = options.blockSize;
+    settings.mix = options.mix;
+    settings.stats = options.stats;
+    RenderOutput output(settings);
+    if (!output.open(&error))
+        return failWith(console, error);
+
+    RenderResult result;
+    if (!renderBlocks(options, console, totalFrames, &scheduler, plugin.get(), &output, &result,
+                      &error))
+        return failWith(console, error);
+
+    const std::vector<BusMeter>& meters = output.meters();
+    printSummary(options, console, buses, meters, totalFrames, scheduler.eventCount(), result);
+    if (options.stats)
+        printStats(console, buses, meters);
     if (options.format == SampleFormat::Int24) {
         double loudestPeak = 0.0;
         for (const BusMeter& meter : meters)

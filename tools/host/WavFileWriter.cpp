@@ -8,6 +8,9 @@ namespace tamohost {
 
 namespace {
 
+// Float samples on a little-endian machine are already in the file's byte order.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 // A RIFF size field is 32 bits; keep the whole file below it.
@@ -113,21 +116,26 @@ bool WavFileWriter::write(const float* interleaved, size_t frames, std::string* 
         failed_ = true;
         return fail(error, path_ + ": audio too long for a WAVE file");
     }
-    std::vector<uint8_t> bytes(samples * bytesPerSample);
-    for (size_t i = 0; i < samples; ++i) {
-        uint32_t word = 0;
-        if (format_ == SampleFormat::Float32)
-            std::memcpy(&word, &interleaved[i], 4);
-        else
-            word = uint32_t(toInt24(interleaved[i]));
-        for (size_t b = 0; b < bytesPerSample; ++b)
-            bytes[i * bytesPerSample + b] = uint8_t(word >> (8 * b));
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(interleaved);
+    const size_t byteCount = samples * bytesPerSample;
+    if (format_ == SampleFormat::Int24 || !kLittleEndian) {
+        bytes_.resize(byteCount);
+        for (size_t i = 0; i < samples; ++i) {
+            uint32_t word = 0;
+            if (format_ == SampleFormat::Float32)
+                std::memcpy(&word, &interleaved[i], 4);
+            else
+                word = uint32_t(toInt24(interleaved[i]));
+            for (size_t b = 0; b < bytesPerSample; ++b)
+                bytes_[i * bytesPerSample + b] = uint8_t(word >> (8 * b));
+        }
+        bytes = bytes_.data();
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    if (std::fwrite(bytes, 1, byteCount, file_) != byteCount) {
         failed_ = true;
         return fail(error, "cannot write " + path_);
     }
-    dataBytes_ += bytes.size();
+    dataBytes_ += byteCount;
     return true;
 }
 

@@ -1,23 +1,39 @@
-// Our own RIFF WAVE writer: 32-bit float (format 3, with a fact chunk) or
-// 24-bit integer PCM (format 1). The sizes in the header are written as 0 at
-// open and filled in by close, so a file cut short by a crash is recognisably
-// incomplete rather than silently wrong.
+// The host's RIFF WAVE writer, the same on every platform, so that a render
+// gives the same file bytes everywhere: 32-bit float (format 3, with a fact
+// chunk) or 24-bit integer PCM (format 1). The sizes in the header are written
+// as 0 at open and filled in by close, so a file cut short by a crash is
+// recognisably incomplete rather than silently wrong.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
-
-#include "AudioFileWriter.h"
+#include <string>
+#include <vector>
 
 namespace tamohost {
 
-class WavFileWriter : public AudioFileWriter {
-  public:
-    ~WavFileWriter() override;
+enum class SampleFormat {
+    Float32, // IEEE float, the module's own sample format
+    Int24,   // integer PCM, clipped to full scale
+};
 
+class WavFileWriter {
+  public:
+    WavFileWriter() = default;
+    ~WavFileWriter();
+    WavFileWriter(const WavFileWriter&) = delete;
+    WavFileWriter& operator=(const WavFileWriter&) = delete;
+
+    // Creates or replaces the file. False with a message on failure.
     bool open(const std::string& path, int channels, uint32_t sampleRate, SampleFormat format,
-              std::string* error) override;
-    bool write(const float* interleaved, size_t frames, std::string* error) override;
-    bool close(std::string* error) override;
+              std::string* error);
+    // `frames` frames of `channels` interleaved samples, passed to the file
+    // in one write: callers hand over large pieces rather than small blocks.
+    bool write(const float* interleaved, size_t frames, std::string* error);
+    // Completes the header and closes; a writer destroyed unclosed closes too,
+    // but cannot report a failure.
+    bool close(std::string* error);
 
     // Float to signed 24-bit: scaled by 2^23, rounded, clipped; NaN is 0.
     static int32_t toInt24(float sample);
@@ -31,6 +47,7 @@ class WavFileWriter : public AudioFileWriter {
     long dataSizeOffset_ = 0;
     long factOffset_ = 0;
     bool failed_ = false;
+    std::vector<uint8_t> bytes_; // converted samples, kept between writes
 };
 
 } // namespace tamohost

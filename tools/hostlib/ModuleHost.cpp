@@ -154,10 +154,14 @@ void PluginInstance::process(int32_t frames, bool replacing) {
             buses_[i].resize(needed, 0.0f);
         busPointers_[i] = buses_[i].data();
     }
+    processInto(busPointers_.data(), frames, replacing);
+}
+
+void PluginInstance::processInto(float** outputs, int32_t frames, bool replacing) {
     if (replacing)
-        descriptor_->replaceEntry(descriptor_, nullptr, busPointers_.data(), frames);
+        descriptor_->replaceEntry(descriptor_, nullptr, outputs, frames);
     else
-        descriptor_->accumulateEntry(descriptor_, nullptr, busPointers_.data(), frames);
+        descriptor_->accumulateEntry(descriptor_, nullptr, outputs, frames);
 }
 
 void PluginInstance::clearBuses() {

@@ -86,6 +86,9 @@ class PluginInstance {
     void process(int32_t frames, bool replacing = true);
     const std::vector<float>& bus(int index) const { return buses_[index]; }
     void clearBuses();
+    // Renders one block into buffers of the caller's: `outputs` holds
+    // kBusCount pointers to room for `frames` samples each.
+    void processInto(float** outputs, int32_t frames, bool replacing = true);
 
     // Requests received since creation (or the last clear).
     std::vector<HostRequest> requests() const;

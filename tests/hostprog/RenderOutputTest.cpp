@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "RenderOutput.h"
+#include "WavTestSupport.h"
+
+using tamohost::RenderOutput;
+using tamohost::RenderOutputSettings;
+
+namespace {
+
+constexpr int kBuses = 6;
+constexpr int32_t kBlock = 100;
+// The pieces hold whole blocks. Three of them, the last one short.
+constexpr int32_t kPiece = tamohost::kPieceFrames / kBlock * kBlock;
+constexpr int32_t kFrames = 2 * kPiece + 3000;
+
+// Bus 2 is silent throughout, as negative zeros; bus 3 is silent in the
+// second piece; bus 0 starts with negative zeros; bus 5 carries a NaN.
+float busSample(int bus, int32_t frame) {
+    if (bus == 2 || (bus == 3 && frame >= kPiece && frame < 2 * kPiece) || (bus == 0 && frame < 50))
+        return -0.0f;
+    if (bus == 5 && frame == 777)
+        return NAN;
+    return float((frame * 7 + bus * 13) % 101 - 50) / 37.0f;
+}
+
+std::vector<uint8_t> dataOf(const std::string& path) {
+    const std::vector<uint8_t> bytes = wavtest::readFile(path);
+    const wavtest::Chunk data = wavtest::findChunk(bytes, "data");
+    if (!data.found)
+        return {};
+    return std::vector<uint8_t>(bytes.begin() + long(data.offset),
+                                bytes.begin() + long(data.offset + data.size));
+}
+
+class RenderOutputTest : public ::testing::Test {
+  protected:
+    void SetUp() override { std::filesystem::remove_all(folder_); }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    // Renders kFrames in blocks the way the host does; answers the meters.
+    std::vector<tamohost::BusMeter> render(bool mix) {
+        RenderOutputSettings settings;
+        settings.folder = folder_;
+        settings.buses = kBuses;
+        settings.blockSize = kBlock;
+        settings.mix = mix;
+        settings.stats = true;
+        RenderOutput output(settings);
+        std::string error;
+        EXPECT_TRUE(output.open(&error)) << error;
+        for (int32_t start = 0; start < kFrames; start += kBlock) {
+            const int32_t frames = std::min(kBlock, kFrames - start);
+            float** buses = output.nextBlock(frames, start % 200 == 0, &error);
+            EXPECT_NE(buses, nullptr) << error;
+            if (buses == nullptr)
+                break;
+            for (int bus = 0; bus < kBuses; ++bus)
+                for (int32_t i = 0; i < frames; ++i)
+                    buses[bus][i] = busSample(bus, start + i);
+            output.blockDone(frames);
+        }
+        EXPECT_TRUE(output.finish(&error)) << error;
+        return output.meters();
+    }
+
+    const std::string folder_ = "render-output-scratch";
+};
+
+} // namespace
+
+// The mix made piece by piece, with silent buses left out, has the bits of a
+// frame-by-frame sum over every bus; every bus file holds its samples as they
+// were rendered, and the peaks see a NaN as infinite.
+TEST_F(RenderOutputTest, PiecesGiveTheFrameByFrameMixAndPeaks) {
+    const std::vector<tamohost::BusMeter> meters = render(true);
+    std::vector<float> expectedMix(size_t(kFrames) * 2);
+    for (int32_t frame = 0; frame < kFrames; ++frame) {
+        float left = 0.0f, right = 0.0f;
+        for (int bus = 0; bus < kBuses; ++bus) {
+            const float sample = busSample(bus, frame);
+            if (bus == 0) {
+                left += sample;
+            } else if (bus == 1) {
+                right += sample;
+            } else {
+                left += sample * tamohost::kMonoBusMixGain;
+                right += sample * tamohost::kMonoBusMixGain;
+            }
+        }
+        expectedMix[size_t(frame) * 2] = left;
+        expectedMix[size_t(frame) * 2 + 1] = right;
+    }
+    const std::vector<uint8_t> mix = dataOf(folder_ + "/mix.wav");
+    ASSERT_EQ(mix.size(), expectedMix.size() * 4);
+    EXPECT_EQ(std::memcmp(mix.data(), expectedMix.data(), mix.size()), 0);
+
+    for (int bus = 0; bus < kBuses; ++bus) {
+        SCOPED_TRACE(bus);
+        std::vector<float> expected(static_cast<size_t>(kFrames));
+        double peak = 0.0;
+        for (int32_t frame = 0; frame < kFrames; ++frame) {
+            expected[size_t(frame)] = busSample(bus, frame);
+            peak = std::max(peak, double(std::fabs(expected[size_t(frame)])));
+        }
+        const std::vector<uint8_t> samples =
+            dataOf(folder_ + "/out" + std::to_string(bus + 1) + ".wav");
+        ASSERT_EQ(samples.size(), expected.size() * 4);
+        EXPECT_EQ(std::memcmp(samples.data(), expected.data(), samples.size()), 0);
+        EXPECT_EQ(meters[size_t(bus)].peak(), bus == 5 ? INFINITY : peak);
+    }
+    ASSERT_EQ(meters.size(), size_t(kBuses) + 2);
+    EXPECT_EQ(meters[2].rms(), 0.0);
+    EXPECT_GT(meters[0].rms(), 0.0);
+}
+
+TEST_F(RenderOutputTest, WithoutTheMixThereIsNoMixFile) {
+    EXPECT_EQ(render(false).size(), size_t(kBuses));
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/out6.wav"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/mix.wav"));
+}

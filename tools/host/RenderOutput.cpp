@@ -1,0 +1,142 @@
+#include "RenderOutput.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace tamohost {
+
+namespace {
+
+std::string busFileName(int bus) {
+    return "out" + std::to_string(bus + 1) + ".wav";
+}
+
+// One side of the mix: `share` times `bus` added to every frame.
+void addScaled(float* mix, const float* bus, float share, int32_t frames) {
+    for (int32_t i = 0; i < frames; ++i)
+        mix[i] += bus[i] * share;
+}
+
+void addPlain(float* mix, const float* bus, int32_t frames) {
+    for (int32_t i = 0; i < frames; ++i)
+        mix[i] += bus[i];
+}
+
+} // namespace
+
+RenderOutput::RenderOutput(const RenderOutputSettings& settings)
+    : settings_(settings),
+      // Whole blocks per piece, so that every piece but the last is full.
+      pieceFrames_(std::max(kPieceFrames / settings.blockSize, 1) * settings.blockSize),
+      planes_(size_t(pieceFrames_) * hostlib::kBusCount, 0.0f),
+      blockPointers_(hostlib::kBusCount, nullptr),
+      meters_(size_t(settings.buses) + (settings.mix ? 2 : 0)),
+      silent_(size_t(settings.buses), false) {
+    if (settings_.mix) {
+        mixLeft_.resize(size_t(pieceFrames_));
+        mixRight_.resize(size_t(pieceFrames_));
+        mixInterleaved_.resize(size_t(pieceFrames_) * 2);
+    }
+}
+
+bool RenderOutput::open(std::string* error) {
+    std::error_code folderError;
+    std::filesystem::create_directories(settings_.folder, folderError);
+    if (folderError || !std::filesystem::is_directory(settings_.folder)) {
+        *error = "cannot create output folder " + settings_.folder;
+        return false;
+    }
+    for (int bus = 0; bus < settings_.buses; ++bus) {
+        busFiles_.push_back(std::make_unique<WavFileWriter>());
+        if (!busFiles_.back()->open(settings_.folder + "/" + busFileName(bus), 1,
+                                    settings_.sampleRate, settings_.format, error))
+            return false;
+    }
+    return !settings_.mix || mixFile_.open(settings_.folder + "/mix.wav", 2, settings_.sampleRate,
+                                           settings_.format, error);
+}
+
+float** RenderOutput::nextBlock(int32_t frames, bool cleared, std::string* error) {
+    if (filled_ + frames > pieceFrames_ && !writePiece(error))
+        return nullptr;
+    for (int bus = 0; bus < hostlib::kBusCount; ++bus) {
+        float* block = &planes_[size_t(bus) * size_t(pieceFrames_) + size_t(filled_)];
+        if (cleared)
+            std::fill(block, block + frames, 0.0f);
+        blockPointers_[size_t(bus)] = block;
+    }
+    return blockPointers_.data();
+}
+
+// Each frame of the mix gets the same additions in the same order as a
+// frame-by-frame loop over the buses would give it. A bus that is silent
+// over the whole piece holds only zeros, and adding a zero changes no sum
+// that starts from +0, so it is left out.
+void RenderOutput::mixPiece() {
+    float* left = mixLeft_.data();
+    float* right = mixRight_.data();
+    std::fill(left, left + filled_, 0.0f);
+    std::fill(right, right + filled_, 0.0f);
+    for (int bus = 0; bus < settings_.buses; ++bus) {
+        if (silent_[size_t(bus)])
+            continue;
+        const float* samples = &planes_[size_t(bus) * size_t(pieceFrames_)];
+        if (bus < 2) {
+            addPlain(bus == 0 ? left : right, samples, filled_);
+        } else {
+            addScaled(left, samples, kMonoBusMixGain, filled_);
+            addScaled(right, samples, kMonoBusMixGain, filled_);
+        }
+    }
+    float* interleaved = mixInterleaved_.data();
+    for (int32_t i = 0; i < filled_; ++i) {
+        interleaved[2 * i] = left[i];
+        interleaved[2 * i + 1] = right[i];
+    }
+}
+
+bool RenderOutput::writePiece(std::string* error) {
+    if (filled_ == 0)
+        return true;
+    const size_t frames = size_t(filled_);
+    for (int bus = 0; bus < settings_.buses; ++bus) {
+        const float* samples = &planes_[size_t(bus) * size_t(pieceFrames_)];
+        BusMeter piece;
+        if (settings_.stats)
+            piece.add(samples, frames);
+        else
+            piece.addPeak(samples, frames);
+        silent_[size_t(bus)] = piece.peak() == 0.0;
+        meters_[size_t(bus)].merge(piece);
+        if (!busFiles_[size_t(bus)]->write(samples, frames, error))
+            return false;
+    }
+    if (settings_.mix) {
+        mixPiece();
+        BusMeter& leftMeter = meters_[size_t(settings_.buses)];
+        BusMeter& rightMeter = meters_[size_t(settings_.buses) + 1];
+        if (settings_.stats) {
+            leftMeter.add(mixLeft_.data(), frames);
+            rightMeter.add(mixRight_.data(), frames);
+        } else {
+            leftMeter.addPeak(mixLeft_.data(), frames);
+            rightMeter.addPeak(mixRight_.data(), frames);
+        }
+        if (!mixFile_.write(mixInterleaved_.data(), frames, error))
+            return false;
+    }
+    filled_ = 0;
+    return true;
+}
+
+bool RenderOutput::finish(std::string* error) {
+    if (!writePiece(error))
+        return false;
+    for (auto& file : busFiles_)
+        if (!file->close(error))
+            return false;
+    return !settings_.mix || mixFile_.close(error);
+}
+
+} // namespace tamohost
