@@ -4,6 +4,7 @@
 #include <new>
 
 #include "editor/OutputDisplay.h"
+#include "editor/PanelModel.h"
 #include "gui/DrawSurface.h"
 #include "gui/MomentaryButton.h"
 #include "gui/OverlayStepSwitch.h"
@@ -13,8 +14,6 @@
 #include "gui/TextField.h"
 #include "gui/ToggleButton.h"
 #include "gui/VerticalFader.h"
-#include "instrument/DrumInstrument.h"
-#include "samples/SampleZone.h"
 
 const RgbColor kGroupColors[kGroupColorCount] = {
     RgbColor(255, 255, 128), RgbColor(255, 255, 255), RgbColor(128, 255, 128),
@@ -100,8 +99,7 @@ float outputStepDown(float current) {
     return next;
 }
 
-DrumEditor::DrumEditor(DrumInstrument* instrument)
-    : PanelEditor(instrument), instrument_(instrument) {
+DrumEditor::DrumEditor(PanelModel* model, EffectBase* plugin) : PanelEditor(plugin), model_(model) {
     for (int32_t i = 0; i < kPanelBitmapCount; ++i)
         bitmaps_[i] = new (std::nothrow) PanelBitmap(kBitmapIds[i]);
     const PanelBitmap* panel = bitmap(kBitmapPanel);
@@ -219,7 +217,7 @@ GuiControl* DrumEditor::buildControl(const LayoutEntry& entry) {
         auto* logo = new (std::nothrow) ToggleButton(
             ViewRect(x, y, x + kLogoWidth, y + kLogoHeight), this, tag, bitmap(kBitmapLogo));
         if (logo != nullptr)
-            logo->setValue(instrument_->echoToHost.load() ? 1.0f : 0.0f);
+            logo->setValue(model_->echoEnabled() ? 1.0f : 0.0f);
         return logo;
     }
     case kindPadLabel: {
@@ -275,9 +273,7 @@ void DrumEditor::idle() {
         GuiControl* light = padLights_[pad];
         if (light == nullptr)
             continue;
-        const float wanted =
-            padLightValue(pad == selectedPad_,
-                          instrument_->padIndicator[pad].load(std::memory_order_relaxed) != 0);
+        const float wanted = padLightValue(pad == selectedPad_, model_->padSounding(pad));
         if (light->getValue() != wanted)
             light->setValue(wanted);
     }
@@ -286,11 +282,11 @@ void DrumEditor::idle() {
 void DrumEditor::applyUpdate() {
     for (int32_t tag = 0; tag < kParameterControlCount; ++tag)
         if (parameterControls_[tag] != nullptr)
-            parameterControls_[tag]->setValue(instrument_->getParameter(tag));
+            parameterControls_[tag]->setValue(model_->parameterValue(tag));
     if (panoramaKnob_ != nullptr)
-        panoramaKnob_->setValue(instrument_->getParameter(kParamPadPan + selectedPad_));
+        panoramaKnob_->setValue(model_->parameterValue(kParamPadPan + selectedPad_));
     if (outputDisplay_ != nullptr)
-        outputDisplay_->setValue(instrument_->getParameter(kParamPadOutput + selectedPad_));
+        outputDisplay_->setValue(model_->parameterValue(kParamPadOutput + selectedPad_));
     refreshPads();
 }
 
@@ -298,13 +294,12 @@ void DrumEditor::refreshPads() {
     for (int32_t pad = 0; pad < kPadCount; ++pad) {
         const bool selected = pad == selectedPad_;
         if (padLights_[pad] != nullptr)
-            padLights_[pad]->setValue(padLightValue(
-                selected, instrument_->padIndicator[pad].load(std::memory_order_relaxed) != 0));
+            padLights_[pad]->setValue(padLightValue(selected, model_->padSounding(pad)));
         if (selected) {
             if (panoramaKnob_ != nullptr)
-                panoramaKnob_->setValue(instrument_->getParameter(kParamPadPan + pad));
+                panoramaKnob_->setValue(model_->parameterValue(kParamPadPan + pad));
             if (outputDisplay_ != nullptr)
-                outputDisplay_->setValue(instrument_->getParameter(kParamPadOutput + pad));
+                outputDisplay_->setValue(model_->parameterValue(kParamPadOutput + pad));
         }
         refreshLabel(pad);
     }
@@ -318,17 +313,18 @@ void DrumEditor::refreshLabel(int32_t pad) {
     TextField* label = padLabels_[pad];
     if (label == nullptr)
         return;
-    const SampleZone* zone = instrument_->padZone(pad);
-    char wanted[kZoneNameSize] = {};
-    if (zone != nullptr)
-        std::memcpy(wanted, zone->name, kZoneNameSize - 1); // the name is bounded by its field
-    else
-        std::memcpy(wanted, kNoZoneLabel, std::strlen(kNoZoneLabel));
+    PadLabel wanted = {};
+    const bool playable = model_->padLabel(pad, &wanted);
+    if (!playable) {
+        std::memcpy(wanted.name, kNoZoneLabel, std::strlen(kNoZoneLabel));
+        wanted.group = 0;
+    }
+    wanted.name[sizeof wanted.name - 1] = '\0';
     char current[kDisplayTextCapacity] = {};
     label->copyText(current);
-    if (!sameText(current, wanted) || labelsNeedRefresh_.load()) {
-        label->storeText(wanted);
-        label->setDisplayTextColor(zone != nullptr ? labelColorForGroup(zone->group) : kLabelColor);
+    if (!sameText(current, wanted.name) || labelsNeedRefresh_.load()) {
+        label->storeText(wanted.name);
+        label->setDisplayTextColor(labelColorForGroup(wanted.group));
     }
 }
 
@@ -345,27 +341,27 @@ void DrumEditor::valueChanged(DrawSurface* surface, GuiControl* control) {
     const int32_t tag = control->tag();
     const float value = control->getValue();
     if (tag < tagPadButton) {
-        instrument_->setParameterAndNotify(tag, value);
+        model_->changeParameter(tag, value);
         applyUpdate();
         return;
     }
     if (tag == tagPanorama) {
-        instrument_->setParameterAndNotify(kParamPadPan + selectedPad_, value);
+        model_->changeParameter(kParamPadPan + selectedPad_, value);
     } else if (tag == tagOutputUp || tag == tagOutputDown) {
         if (value != 0.0f) {
             const int32_t index = kParamPadOutput + selectedPad_;
-            const float current = instrument_->getParameter(index);
-            instrument_->setParameterAndNotify(index, tag == tagOutputUp ? outputStepUp(current)
-                                                                         : outputStepDown(current));
+            const float current = model_->parameterValue(index);
+            model_->changeParameter(index, tag == tagOutputUp ? outputStepUp(current)
+                                                              : outputStepDown(current));
         }
     } else if (tag >= tagPadButton && tag < tagPadButton + kPadCount) {
         if (value != 0.0f) {
             selectedPad_ = tag - tagPadButton;
-            instrument_->auditionPad(selectedPad_);
+            model_->playPad(selectedPad_);
         }
     } else if (tag == tagLogo) {
-        const bool echo = !instrument_->echoToHost.load();
-        instrument_->echoToHost.store(echo);
+        const bool echo = !model_->echoEnabled();
+        model_->setEchoEnabled(echo);
         control->setValue(echo ? 1.0f : 0.0f);
     }
     refreshPads();

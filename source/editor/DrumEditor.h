@@ -9,10 +9,12 @@
 // host has the panel open, so the control pointers below are null while it
 // is closed. The selected pad survives closing and re-opening.
 //
+// The panel knows its instrument only as a PanelModel: every value it shows
+// and every change it makes goes through that interface.
+//
 // Threads: everything runs on the host's user-interface side, except that
 // requestUpdate (a parameter change) and markLabelsForRefresh (a kit load)
 // may come from elsewhere; both only set flags that the next idle reads.
-// The pad lights read the instrument's padIndicator atomics.
 #pragma once
 
 #include <atomic>
@@ -23,10 +25,11 @@
 #include "gui/PanelEditor.h"
 #include "gui/ValueListener.h"
 
-class DrumInstrument;
+class EffectBase;
 class GuiControl;
 class OutputDisplay;
 class PanelBitmap;
+class PanelModel;
 class TextField;
 struct LayoutEntry;
 
@@ -73,7 +76,9 @@ float outputStepDown(float current);
 
 class DrumEditor : public PanelEditor, public ValueListener {
   public:
-    explicit DrumEditor(DrumInstrument* instrument);
+    // Shows `model`, which must outlive the editor. With a plug-in the editor
+    // attaches itself to it (see EditorBase); `plugin` may be null.
+    DrumEditor(PanelModel* model, EffectBase* plugin);
     ~DrumEditor() override; // 0: closes the panel, releases the bitmaps
 
     // 1 as PanelEditor
@@ -111,7 +116,7 @@ class DrumEditor : public PanelEditor, public ValueListener {
     void forgetControls();
     void refreshLabel(int32_t pad);
 
-    DrumInstrument* instrument_;
+    PanelModel* model_;
     GuiControl* parameterControls_[kParameterControlCount] = {};
     GuiControl* padLights_[kPadCount] = {};
     TextField* padLabels_[kPadCount] = {};

@@ -1,24 +1,29 @@
-// The editor object a plug-in holds. The host's editor opcodes reach it
-// through the plug-in's dispatch; PanelEditor adds the frame on top.
+// The editor object a plug-in holds: the panel library's side of the host
+// layer's PluginEditor. The host's editor opcodes reach it through the
+// plug-in's dispatch; PanelEditor adds the frame on top.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "host/PluginEditor.h"
+
 class EffectBase;
 
-class EditorBase {
+class EditorBase : public PluginEditor {
   public:
-    // Attaches itself to the plug-in (which owns it from then on).
+    // Attaches itself to the plug-in (which owns it from then on). Without a
+    // plug-in (null) the editor stands alone: its creator owns it, and it
+    // sends no requests to a host.
     explicit EditorBase(EffectBase* plugin);
 
-    virtual ~EditorBase();                     // slot 0
-    virtual int32_t getPanelRect(void** rect); // 1: stores null, answers 0
-    virtual int32_t openPanel(void* parent);   // 2: stores the parent, answers 0
-    virtual void closePanel();                 // 3
-    virtual void idle();                       // 4: applies a pending update
-    virtual void applyUpdate();                // 5
-    virtual void requestUpdate();              // 6
+    ~EditorBase() override;                     // slot 0
+    int32_t getPanelRect(void** rect) override; // 1: stores null, answers 0
+    int32_t openPanel(void* parent) override;   // 2: stores the parent, answers 0
+    void closePanel() override;                 // 3
+    void idle() override;                       // 4: applies a pending update
+    void applyUpdate() override;                // 5
+    void requestUpdate() override;              // 6
 
     EffectBase* plugin() const { return plugin_; }
     void* parentWindow() const { return parentWindow_; }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "gui/EditorBase.h"
+#include "host/PluginEditor.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ void EffectBase::setFlag(int32_t bit, bool state) {
         descriptor_.flags &= ~bit;
 }
 
-void EffectBase::attachEditor(EditorBase* editor) {
+void EffectBase::attachEditor(PluginEditor* editor) {
     editor_ = editor;
     setFlag(kFlagHasEditor, editor != nullptr);
 }

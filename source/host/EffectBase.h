@@ -9,7 +9,7 @@
 
 #include "host/PluginTypes.h"
 
-class EditorBase;
+class PluginEditor;
 
 // Every parameter and program text the host reads is at most this long.
 constexpr int kParamTextLength = 8;
@@ -89,8 +89,8 @@ class EffectBase {
     virtual void intToText(int32_t value, char* text);     // 45
 
     // Stores the editor (owned from now on) and sets or clears kFlagHasEditor.
-    void attachEditor(EditorBase* editor);
-    EditorBase* editor() const { return editor_; }
+    void attachEditor(PluginEditor* editor);
+    PluginEditor* editor() const { return editor_; }
 
     PluginDescriptor* descriptor() { return &descriptor_; }
     const PluginDescriptor* descriptor() const { return &descriptor_; }
@@ -109,7 +109,7 @@ class EffectBase {
     bool hasFlag(int32_t bit) const { return (descriptor_.flags & bit) != 0; }
 
     float sampleRate_ = 44100.0f;
-    EditorBase* editor_ = nullptr;
+    PluginEditor* editor_ = nullptr;
     HostCallback host_;
     int32_t programCount_;
     int32_t paramCount_;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "gui/EditorBase.h"
+#include "host/PluginEditor.h"
 #include "platform/Platform.h"
 #include "samples/SampleMap.h"
 #include "samples/SampleZone.h"
@@ -41,37 +41,37 @@ bool validParameter(int32_t index) {
 
 DrumInstrument::DrumInstrument(HostCallback host)
     : ExtendedEffect(host, kProgramCount, kKitParameterCount) {
-    for (auto& indicator : padIndicator)
+    for (auto& indicator : padSounding_)
         indicator.store(0, std::memory_order_relaxed);
-    std::memset(&outgoingEvent, 0, sizeof outgoingEvent);
-    outgoingEvent.type = kEventTypeMidi;
-    outgoingEvent.byteSize = kMidiEventByteSize;
-    outgoingList.count = 1;
-    outgoingList.reserved = 0;
-    outgoingList.events[0] = &outgoingEvent;
-    outgoingList.events[1] = nullptr;
-    for (auto& cell : padFirstCell)
+    std::memset(&outgoingEvent_, 0, sizeof outgoingEvent_);
+    outgoingEvent_.type = kEventTypeMidi;
+    outgoingEvent_.byteSize = kMidiEventByteSize;
+    outgoingList_.count = 1;
+    outgoingList_.reserved = 0;
+    outgoingList_.events[0] = &outgoingEvent_;
+    outgoingList_.events[1] = nullptr;
+    for (auto& cell : padFirstCell_)
         cell = -1;
-    for (auto& cell : zoneTable)
+    for (auto& cell : zoneTable_)
         cell = nullptr;
-    for (auto& group : voiceGroups)
+    for (auto& group : voiceGroups_)
         group = nullptr;
-    lastMapName[0] = '\0';
+    lastMapName_[0] = '\0';
 
-    for (auto& kit : kits)
+    for (auto& kit : kits_)
         kit = new (std::nothrow) DrumKit();
-    reloadPending.store(true);
+    reloadPending_.store(true);
 
     // The engine: manager, 32 voices, the pool and the 32 groups.
-    voiceManager = new (std::nothrow) VoiceManager(this);
-    if (voiceManager != nullptr)
+    voiceManager_ = new (std::nothrow) VoiceManager(this);
+    if (voiceManager_ != nullptr)
         for (int32_t i = 0; i < kVoiceCount; ++i)
             if (auto* voice = new (std::nothrow) DrumVoice(this))
-                voiceManager->addVoice(voice);
-    groupEntryPool = new (std::nothrow) GroupEntryPool();
-    if (groupEntryPool != nullptr)
-        for (auto& group : voiceGroups)
-            group = new (std::nothrow) VoiceGroup(groupEntryPool, kInitialGroupLimit);
+                voiceManager_->addVoice(voice);
+    groupEntryPool_ = new (std::nothrow) GroupEntryPool();
+    if (groupEntryPool_ != nullptr)
+        for (auto& group : voiceGroups_)
+            group = new (std::nothrow) VoiceGroup(groupEntryPool_, kInitialGroupLimit);
 
     setInputCount(0);
     setOutputCount(kOutputCount);
@@ -82,23 +82,23 @@ DrumInstrument::DrumInstrument(HostCallback host)
     if (!isComplete())
         return;
     for (int32_t i = 0; i < kProgramCount; ++i)
-        copyBounded(kits[i]->name, kitBankName(i), kKitNameCapacity);
+        copyBounded(kits_[i]->name, kitBankName(i), kKitNameCapacity);
     setProgram(0);
 }
 
 bool DrumInstrument::isComplete() const noexcept {
-    for (const auto* kit : kits)
+    for (const auto* kit : kits_)
         if (kit == nullptr || !kit->isComplete())
             return false;
-    for (const auto* group : voiceGroups)
+    for (const auto* group : voiceGroups_)
         if (group == nullptr)
             return false;
-    return voiceManager != nullptr && voiceManager->capacity() == kVoiceCount &&
-           groupEntryPool != nullptr;
+    return voiceManager_ != nullptr && voiceManager_->capacity() == kVoiceCount &&
+           groupEntryPool_ != nullptr;
 }
 
 DrumInstrument::~DrumInstrument() {
-    for (auto& kit : kits) {
+    for (auto& kit : kits_) {
         delete kit;
         kit = nullptr;
     }
@@ -109,17 +109,17 @@ void DrumInstrument::releaseSamples() {
     audioGate_.raise();
     // Voices still sounding leave their groups through their zones, so they
     // are stopped before the zones go.
-    if (voiceManager != nullptr)
-        voiceManager->freeAllVoices();
-    releaseZones(zoneTable);
-    delete voiceManager;
-    voiceManager = nullptr;
-    for (auto& group : voiceGroups) {
+    if (voiceManager_ != nullptr)
+        voiceManager_->freeAllVoices();
+    releaseZones(zoneTable_);
+    delete voiceManager_;
+    voiceManager_ = nullptr;
+    for (auto& group : voiceGroups_) {
         delete group;
         group = nullptr;
     }
-    delete groupEntryPool;
-    groupEntryPool = nullptr;
+    delete groupEntryPool_;
+    groupEntryPool_ = nullptr;
     audioGate_.lower();
 }
 
@@ -128,14 +128,14 @@ void DrumInstrument::releaseSamples() {
 float DrumInstrument::kitValue(int32_t index) const noexcept {
     if (!validParameter(index))
         return 0.0f;
-    return kits[currentKit_.load(std::memory_order_relaxed)]->parameters[index]->value.load(
+    return kits_[currentKit_.load(std::memory_order_relaxed)]->parameters[index]->value.load(
         std::memory_order_relaxed);
 }
 
 void DrumInstrument::setParameter(int32_t index, float value) {
     if (!validParameter(index))
         return;
-    kits[currentKit_.load(std::memory_order_relaxed)]->parameters[index]->value.store(
+    kits_[currentKit_.load(std::memory_order_relaxed)]->parameters[index]->value.store(
         value, std::memory_order_relaxed);
     if (editor_ != nullptr)
         editor_->requestUpdate();
@@ -158,12 +158,12 @@ float DrumInstrument::padGain(int32_t pad, bool right) const noexcept {
 
 void DrumInstrument::getParameterLabel(int32_t index, char* label) {
     if (validParameter(index))
-        copyBounded(label, kits[currentKitIndex()]->parameters[index]->label, kParamNameSize);
+        copyBounded(label, kits_[currentKitIndex()]->parameters[index]->label, kParamNameSize);
 }
 
 void DrumInstrument::getParameterName(int32_t index, char* text) {
     if (validParameter(index))
-        copyBounded(text, kits[currentKitIndex()]->parameters[index]->name, kParamNameSize);
+        copyBounded(text, kits_[currentKitIndex()]->parameters[index]->name, kParamNameSize);
 }
 
 void DrumInstrument::getParameterText(int32_t index, char* text) {
@@ -178,23 +178,23 @@ void DrumInstrument::setProgram(int32_t program) {
     ExtendedEffect::setProgram(program);
     currentKit_.store(program, std::memory_order_relaxed);
     for (int32_t i = 0; i < kKitParameterCount; ++i)
-        setParameter(i, kits[program]->parameters[i]->value.load(std::memory_order_relaxed));
-    reloadPending.store(true);
+        setParameter(i, kits_[program]->parameters[i]->value.load(std::memory_order_relaxed));
+    reloadPending_.store(true);
     reloadArmed_ = false;
 }
 
 void DrumInstrument::setProgramName(char* name) {
     char bounded[kKitNameCapacity];
     copyBounded(bounded, name, sizeof bounded);
-    DrumKit* kit = kits[currentKitIndex()];
+    DrumKit* kit = kits_[currentKitIndex()];
     if (std::strcmp(bounded, kit->name) == 0)
         return;
     copyBounded(kit->name, bounded, kKitNameCapacity);
-    reloadPending.store(true);
+    reloadPending_.store(true);
 }
 
 void DrumInstrument::getProgramName(char* name) {
-    const DrumKit* kit = kits[currentKitIndex()];
+    const DrumKit* kit = kits_[currentKitIndex()];
     if (std::strcmp(kit->name, "Init") == 0) {
         char numbered[kKitNameCapacity + 16];
         std::snprintf(numbered, sizeof numbered, "%s %d", kit->name,
@@ -208,7 +208,7 @@ void DrumInstrument::getProgramName(char* name) {
 bool DrumInstrument::getProgramNameAt(int32_t, int32_t index, char* text) {
     if (!validProgram(index))
         return false;
-    copyBounded(text, kits[index]->name, kKitNameCapacity);
+    copyBounded(text, kits_[index]->name, kKitNameCapacity);
     return true;
 }
 
@@ -217,7 +217,7 @@ bool DrumInstrument::copyProgram(int32_t destination) {
         return false;
     const int32_t current = currentKitIndex();
     if (destination != current)
-        kits[destination]->copyFrom(*kits[current]);
+        kits_[destination]->copyFrom(*kits_[current]);
     return true;
 }
 
@@ -272,15 +272,15 @@ void DrumInstrument::setBlockSize(int32_t blockSize) {
 }
 
 void DrumInstrument::checkSampleRate(double rate) {
-    if (rate == loadedSampleRate)
+    if (rate == loadedSampleRate_)
         return;
-    loadedSampleRate = rate;
-    lastMapName[0] = '\0';
-    reloadPending.store(true);
+    loadedSampleRate_ = rate;
+    lastMapName_[0] = '\0';
+    reloadPending_.store(true);
 }
 
 void DrumInstrument::suspend() {
-    eventGate.store(true);
+    eventGate_.store(true);
     if (!engineRequests_.push({EngineRequest::Kind::FreeAllVoices, 0, 0}))
         freeAllRequested_.store(true);
 }
@@ -292,17 +292,17 @@ void DrumInstrument::resume() {
 // The reload timer. Tick counts wrap after 49.7 days, so they are compared by
 // their difference rather than by size.
 int32_t DrumInstrument::periodicIdle() {
-    if (!reloadPending.load())
+    if (!reloadPending_.load())
         return 1;
     const uint32_t now = platformTickCount();
     if (!reloadArmed_) {
-        reloadDeadline = now + kReloadDelayMs;
+        reloadDeadline_ = now + kReloadDelayMs;
         reloadArmed_ = true;
         return 1;
     }
-    if (static_cast<int32_t>(now - reloadDeadline) < 0)
+    if (static_cast<int32_t>(now - reloadDeadline_) < 0)
         return 1;
-    reloadPending.store(false);
+    reloadPending_.store(false);
     reloadArmed_ = false;
     resume();
     return 1;
@@ -314,20 +314,20 @@ void DrumInstrument::drainEngineRequests() noexcept {
     EngineRequest request;
     while (engineRequests_.pop(&request)) {
         if (request.kind == EngineRequest::Kind::FreeAllVoices)
-            voiceManager->freeAllVoices();
+            voiceManager_->freeAllVoices();
         else
-            voiceManager->noteOn(0, request.key, request.velocity, 0);
+            voiceManager_->noteOn(0, request.key, request.velocity, 0);
     }
     if (freeAllRequested_.exchange(false))
-        voiceManager->freeAllVoices();
+        voiceManager_->freeAllVoices();
 }
 
 int32_t DrumInstrument::processEventList(EventList* events) {
     AudioCall call(audioGate_);
     if (call.engineAvailable()) {
         drainEngineRequests();
-        if (!eventGate.load())
-            voiceManager->processEvents(events);
+        if (!eventGate_.load())
+            voiceManager_->processEvents(events);
     }
     return 1;
 }
@@ -356,7 +356,7 @@ void DrumInstrument::processAdd(float** inputs, float** outputs, int32_t frames)
     if (buses == nullptr)
         return;
     drainEngineRequests();
-    voiceManager->render(inputs, buses, frames);
+    voiceManager_->render(inputs, buses, frames);
 }
 
 void DrumInstrument::processReplace(float** inputs, float** outputs, int32_t frames) {
@@ -367,7 +367,7 @@ void DrumInstrument::processReplace(float** inputs, float** outputs, int32_t fra
     float** buses = usableOutputs(outputs, frames, substitutes);
     if (call.engineAvailable() && buses != nullptr) {
         drainEngineRequests();
-        voiceManager->renderReplacing(inputs, buses, frames);
+        voiceManager_->renderReplacing(inputs, buses, frames);
         return;
     }
     for (int32_t bus = 0; bus < kOutputCount; ++bus)
@@ -379,10 +379,33 @@ void DrumInstrument::processReplace(float** inputs, float** outputs, int32_t fra
 // --- pads -------------------------------------------------------------------------------
 
 const SampleZone* DrumInstrument::padZone(int32_t pad) const noexcept {
-    if (pad < 0 || pad >= kPadCount || padFirstCell[pad] < 0)
+    if (pad < 0 || pad >= kPadCount || padFirstCell_[pad] < 0)
         return nullptr;
-    const SampleZone* zone = zoneTable[padFirstCell[pad]];
+    const SampleZone* zone = zoneTable_[padFirstCell_[pad]];
     return zone != nullptr && zone->samples != nullptr ? zone : nullptr;
+}
+
+int32_t DrumInstrument::padFirstCell(int32_t pad) const noexcept {
+    return pad >= 0 && pad < kPadCount ? padFirstCell_[pad] : -1;
+}
+
+bool DrumInstrument::padSounding(int32_t pad) const noexcept {
+    return pad >= 0 && pad < kPadCount && padSounding_[pad].load(std::memory_order_relaxed) != 0;
+}
+
+void DrumInstrument::setPadSounding(int32_t pad, bool sounding) noexcept {
+    if (pad >= 0 && pad < kPadCount)
+        padSounding_[pad].store(sounding ? 1 : 0, std::memory_order_relaxed);
+}
+
+const SampleZone* DrumInstrument::zoneAt(int32_t key, int32_t velocity) const noexcept {
+    if (key < 0 || key >= kMidiKeyCount || velocity < 0 || velocity >= kMidiKeyCount)
+        return nullptr;
+    return zoneTable_[key * kMidiKeyCount + velocity];
+}
+
+VoiceGroup* DrumInstrument::voiceGroup(int32_t group) const noexcept {
+    return group >= 0 && group < kVoiceGroupCount ? voiceGroups_[group] : nullptr;
 }
 
 void DrumInstrument::auditionPad(int32_t pad) {
@@ -392,19 +415,19 @@ void DrumInstrument::auditionPad(int32_t pad) {
     const int16_t key = zone->rootKey;
     engineRequests_.push(
         {EngineRequest::Kind::Audition, key, static_cast<int16_t>(kAuditionVelocity)});
-    if (echoToHost.load()) {
+    if (echoToHost_.load()) {
         sendEcho(key, kAuditionVelocity, 0);
         sendEcho(key, 0, kEchoNoteOffDelta);
     }
 }
 
 void DrumInstrument::sendEcho(int32_t key, int32_t velocity, int32_t delta) {
-    outgoingEvent.deltaFrames = delta;
-    outgoingEvent.midiData[0] = 0x90;
-    outgoingEvent.midiData[1] = static_cast<uint8_t>(key);
-    outgoingEvent.midiData[2] = static_cast<uint8_t>(velocity);
-    outgoingEvent.midiData[3] = 0;
-    sendEventsToHost(&outgoingList);
+    outgoingEvent_.deltaFrames = delta;
+    outgoingEvent_.midiData[0] = 0x90;
+    outgoingEvent_.midiData[1] = static_cast<uint8_t>(key);
+    outgoingEvent_.midiData[2] = static_cast<uint8_t>(velocity);
+    outgoingEvent_.midiData[3] = 0;
+    sendEventsToHost(&outgoingList_);
 }
 
 // --- kit loading --------------------------------------------------------------------------
@@ -417,15 +440,15 @@ void DrumInstrument::updateKitSamples() {
     char programName[kKitNameCapacity + 16];
     getProgramName(programName);
     std::snprintf(mapName, sizeof mapName, "%s%s", programName, kMapSuffix);
-    if (lastMapName[0] == '\0' || std::strcmp(lastMapName, mapName) != 0) {
+    if (lastMapName_[0] == '\0' || std::strcmp(lastMapName_, mapName) != 0) {
         loadKitMap(mapName);
-        if (zonesLoaded == 0)
+        if (zonesLoaded_ == 0)
             loadKitMap(kFallbackMapName);
     }
-    reloadPending.store(false);
+    reloadPending_.store(false);
     if (editor_ != nullptr)
         editor_->applyUpdate();
-    eventGate.store(false);
+    eventGate_.store(false);
 }
 
 void DrumInstrument::loadKitMap(const char* mapFileName) {
@@ -436,36 +459,36 @@ void DrumInstrument::loadKitMap(const char* mapFileName) {
     // queued, then stop every voice (with the counter raised each drum voice
     // leaves its group and is freed at once).
     drainEngineRequests();
-    voiceManager->allNotesOff();
+    voiceManager_->allNotesOff();
 
-    zonesLoaded = 0;
-    copyBounded(lastMapName, mapFileName, sizeof lastMapName);
-    for (auto& indicator : padIndicator)
+    zonesLoaded_ = 0;
+    copyBounded(lastMapName_, mapFileName, sizeof lastMapName_);
+    for (auto& indicator : padSounding_)
         indicator.store(0, std::memory_order_relaxed);
-    for (auto& cell : padFirstCell)
+    for (auto& cell : padFirstCell_)
         cell = -1;
-    for (auto* group : voiceGroups) {
+    for (auto* group : voiceGroups_) {
         group->clear();
         group->setLimit(kLoadGroupLimit);
     }
-    groupEntryPool->reset();
+    groupEntryPool_->reset();
     hostDirectory();
 
     // The rate may have arrived with the block size, unannounced; it is the
     // rate these samples are made for, and the one a later rate is compared with.
-    loadedSampleRate = static_cast<double>(getSampleRate());
-    zonesLoaded = loadSampleMap(mapFileName, zoneTable, loadedSampleRate);
+    loadedSampleRate_ = static_cast<double>(getSampleRate());
+    zonesLoaded_ = loadSampleMap(mapFileName, zoneTable_, loadedSampleRate_);
 
     for (int32_t cell = 0; cell < kKeyMapCells; ++cell) {
-        SampleZone* zone = zoneTable[cell];
+        SampleZone* zone = zoneTable_[cell];
         if (zone == nullptr)
             continue;
-        if (zone->pad >= 0 && zone->pad < kPadCount && padFirstCell[zone->pad] == -1 &&
+        if (zone->pad >= 0 && zone->pad < kPadCount && padFirstCell_[zone->pad] == -1 &&
             zone->samples != nullptr)
-            padFirstCell[zone->pad] = cell;
+            padFirstCell_[zone->pad] = cell;
         if (zone->groupLimit != 0) {
             if (zone->group >= 0 && zone->group < kVoiceGroupCount) {
-                voiceGroups[zone->group]->setLimit(zone->groupLimit);
+                voiceGroups_[zone->group]->setLimit(zone->groupLimit);
             } else {
                 zone->group = 0;
                 zone->groupLimit = 0;

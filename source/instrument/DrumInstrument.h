@@ -18,7 +18,7 @@
 //   "audio call in progress"); audio calls meanwhile render silence;
 // - auditions and suspend's voice release are queued and carried out by the
 //   audio side at the start of its next call;
-// - parameter values, the current kit, the pad indicators and the flags that
+// - parameter values, the current kit, the pad lights and the flags that
 //   cross threads are atomics.
 #pragma once
 
@@ -87,29 +87,47 @@ class DrumInstrument : public ExtendedEffect {
     int32_t canDo(const char* text) override;                                    // 113
     int32_t periodicIdle() override;                                             // 117
 
-    // --- used by the voices (audio thread) and the editor -------------------
+    // --- used by the voices (audio thread) ------------------------------------
     // The pad's gain towards one side: volume x pan share x 2 x master.
     float padGain(int32_t pad, bool right) const noexcept;
-    // Parameter `index` (0..73) of the current kit.
+    // Parameter `index` (0..73) of the current kit; 0 outside that range.
     float kitValue(int32_t index) const noexcept;
+    // The key map's zone for a key and velocity (each 0..127); null for an
+    // empty cell or arguments outside the map.
+    const SampleZone* zoneAt(int32_t key, int32_t velocity) const noexcept;
+    // Voice group `group` (0..31); null outside that range.
+    VoiceGroup* voiceGroup(int32_t group) const noexcept;
+    // A voice of the pad starts (true) or ends (false); the pad's light.
+    void setPadSounding(int32_t pad, bool sounding) noexcept;
+    // Non-zero while a kit load holds the engine.
+    int32_t loadingCounter() const noexcept { return audioGate_.loadingCounter(); }
+
+    // --- used by the editor (user-interface thread) ---------------------------
+    // True while a voice of the pad (0..17) sounds.
+    bool padSounding(int32_t pad) const noexcept;
     // The zone at the pad's first cell, if it has sample data; else null.
     const SampleZone* padZone(int32_t pad) const noexcept;
     // Plays the pad's zone at velocity 96 (queued for the audio side) and,
-    // with echoToHost set, sends the note to the host. User-interface thread.
+    // with echo on, sends the note to the host.
     void auditionPad(int32_t pad);
+    // Whether auditions are echoed to the host as notes (the panel's logo).
+    bool echoEnabled() const noexcept { return echoToHost_.load(); }
+    void setEchoEnabled(bool enabled) noexcept { echoToHost_.store(enabled); }
+
+    // --- state, for the host layer and tests -----------------------------------
     // A new rate forces a reload of the current map.
     void checkSampleRate(double rate);
-
     // False when memory ran out while the instrument was set up.
     bool isComplete() const noexcept;
-    int32_t loadingCounter() const noexcept { return audioGate_.loadingCounter(); }
-    const DrumKit& kit(int32_t program) const { return *kits[program]; }
+    const DrumKit& kit(int32_t program) const { return *kits_[program]; }
     int32_t currentKitIndex() const noexcept { return currentKit_.load(std::memory_order_relaxed); }
-    bool eventGateClosed() const noexcept { return eventGate.load(); }
-    bool isReloadPending() const noexcept { return reloadPending.load(); }
-    const char* loadedMapName() const noexcept { return lastMapName; }
-    int32_t loadedZoneCount() const noexcept { return zonesLoaded; }
-    VoiceManager* engine() const noexcept { return voiceManager; }
+    bool eventGateClosed() const noexcept { return eventGate_.load(); }
+    bool isReloadPending() const noexcept { return reloadPending_.load(); }
+    const char* loadedMapName() const noexcept { return lastMapName_; }
+    int32_t loadedZoneCount() const noexcept { return zonesLoaded_; }
+    // The key-map cell of the pad's first playable zone; -1 when it has none.
+    int32_t padFirstCell(int32_t pad) const noexcept;
+    VoiceManager* engine() const noexcept { return voiceManager_; }
 
     // --- kit loading (user-interface thread; not re-entrant) ----------------
     // Sends the host's event and idle requests, loads the current kit's map
@@ -117,30 +135,9 @@ class DrumInstrument : public ExtendedEffect {
     // refreshes the editor and opens the event gate.
     void updateKitSamples();
     // Rebuilds the key map from one map file, with the engine taken from the
-    // audio side for the whole load (audio renders silence meanwhile).
+    // audio side for the whole load (audio renders silence meanwhile). The
+    // only writer of the key map, the pads' first cells and the group limits.
     void loadKitMap(const char* mapFileName);
-
-    // State shared with the voices and the editor. Declared in this order so
-    // that the table of members reads as the instrument's data model.
-    std::atomic<uint8_t> padIndicator[kPadCount];
-    double loadedSampleRate = 44100.0;
-    MidiEvent outgoingEvent;
-    EventList outgoingList;
-    int32_t padFirstCell[kPadCount];
-    SampleZone* zoneTable[kKeyMapCells];
-    VoiceGroup* voiceGroups[kVoiceGroupCount];
-    GroupEntryPool* groupEntryPool = nullptr;
-    DrumKit* kits[kProgramCount];
-    VoiceManager* voiceManager = nullptr;
-    int32_t zonesLoaded = 0;
-    // Tick count at which an armed reload runs; armed from the first idle
-    // call that finds a reload pending.
-    uint32_t reloadDeadline = 0;
-    bool reloadArmed_ = false;
-    char lastMapName[kMapNameLength];
-    std::atomic<bool> reloadPending{true};
-    std::atomic<bool> echoToHost{false};
-    std::atomic<bool> eventGate{true}; // true = closed: host events are dropped
 
   protected:
     // Notifies the editor that the pad labels changed (a kit was loaded).
@@ -153,6 +150,28 @@ class DrumInstrument : public ExtendedEffect {
     void releaseSamples();
     void drainEngineRequests() noexcept;
     void sendEcho(int32_t key, int32_t velocity, int32_t delta);
+
+    // The instrument's data model. The key map, the pads' first cells and the
+    // group limits change only inside loadKitMap, with the engine held.
+    std::atomic<uint8_t> padSounding_[kPadCount];
+    double loadedSampleRate_ = 44100.0;
+    MidiEvent outgoingEvent_;
+    EventList outgoingList_;
+    int32_t padFirstCell_[kPadCount];
+    SampleZone* zoneTable_[kKeyMapCells];
+    VoiceGroup* voiceGroups_[kVoiceGroupCount];
+    GroupEntryPool* groupEntryPool_ = nullptr;
+    DrumKit* kits_[kProgramCount];
+    VoiceManager* voiceManager_ = nullptr;
+    int32_t zonesLoaded_ = 0;
+    // Tick count at which an armed reload runs; armed from the first idle
+    // call that finds a reload pending.
+    uint32_t reloadDeadline_ = 0;
+    bool reloadArmed_ = false;
+    char lastMapName_[kMapNameLength];
+    std::atomic<bool> reloadPending_{true};
+    std::atomic<bool> echoToHost_{false};
+    std::atomic<bool> eventGate_{true}; // true = closed: host events are dropped
 
     AudioGate audioGate_;
     EngineRequestQueue engineRequests_;

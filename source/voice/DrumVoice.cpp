@@ -11,9 +11,7 @@ DrumVoice::DrumVoice(DrumInstrument* instrument) noexcept
 }
 
 void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
-    const SampleZone* found = nullptr;
-    if (noteKey >= 0 && noteKey < 128 && velocity >= 0 && velocity < 128)
-        found = instrument_->zoneTable[noteKey * 128 + velocity];
+    const SampleZone* found = instrument_->zoneAt(noteKey, velocity);
     if (instrument_->loadingCounter() != 0 || found == nullptr || found->pad < 0 ||
         found->pad >= kPadCount || found->samples == nullptr) {
         zone_ = nullptr;
@@ -61,8 +59,9 @@ void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
         playbackRate_ = (tune - 0.6) * 2.5 * 1.15 + 1.0;
     }
 
-    if (found->groupLimit != 0 && found->group >= 0 && found->group < kVoiceGroupCount)
-        groupEntry_ = instrument_->voiceGroups[found->group]->join(this);
+    if (found->groupLimit != 0)
+        if (VoiceGroup* group = instrument_->voiceGroup(found->group))
+            groupEntry_ = group->join(this);
 }
 
 bool DrumVoice::release(double) noexcept {
@@ -81,22 +80,21 @@ bool DrumVoice::steal() noexcept {
 void DrumVoice::onFree() noexcept {
     if (state != VoiceState::Sounding)
         return;
-    if (pad_ >= 0 && pad_ < kPadCount)
-        instrument_->padIndicator[pad_].store(0, std::memory_order_relaxed);
+    instrument_->setPadSounding(pad_, false);
     leaveGroup();
 }
 
 void DrumVoice::leaveGroup() noexcept {
     if (groupEntry_ == nullptr)
         return;
-    if (zone_ != nullptr && zone_->group >= 0 && zone_->group < kVoiceGroupCount)
-        instrument_->voiceGroups[zone_->group]->leave(groupEntry_);
+    if (zone_ != nullptr)
+        if (VoiceGroup* group = instrument_->voiceGroup(zone_->group))
+            group->leave(groupEntry_);
     groupEntry_ = nullptr;
 }
 
 void DrumVoice::finishNote() noexcept {
-    if (pad_ >= 0 && pad_ < kPadCount)
-        instrument_->padIndicator[pad_].store(0, std::memory_order_relaxed);
+    instrument_->setPadSounding(pad_, false);
     state = VoiceState::Finished;
     stealing = false;
     leaveGroup();
@@ -109,7 +107,7 @@ void DrumVoice::render(float**, float** outputs, int32_t frames) noexcept {
         finishNote();
         return;
     }
-    instrument_->padIndicator[pad_].store(1, std::memory_order_relaxed);
+    instrument_->setPadSounding(pad_, true);
 
     float* left = outputs[outputIndex_];
     float* right = outputIndex_ < 2 ? outputs[outputIndex_ + 1] : left;

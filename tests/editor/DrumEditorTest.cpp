@@ -190,7 +190,7 @@ TEST_F(DrumEditorTest, PadClickSelectsAndPlaysOnceAndLightsFollowTheSound) {
     EXPECT_EQ(0.0f, control(tagPadButton + 4)->getValue()); // released
 
     EXPECT_TRUE(renderHasSound(300));
-    EXPECT_EQ(1, plugin->padIndicator[4].load());
+    EXPECT_TRUE(plugin->padSounding(4));
     editor->idle();
     EXPECT_FLOAT_EQ(kLightSelectedSounding, light(4));
     EXPECT_EQ(3, static_cast<OverlayStepSwitch*>(editor->padLight(4))->stateIndex());
@@ -202,7 +202,7 @@ TEST_F(DrumEditorTest, PadClickSelectsAndPlaysOnceAndLightsFollowTheSound) {
     EXPECT_FLOAT_EQ(kLightSelected, light(4));
 
     // Another pad sounding while pad 4 stays selected shows red.
-    plugin->padIndicator[1].store(1);
+    plugin->setPadSounding(1, true);
     editor->idle();
     EXPECT_FLOAT_EQ(kLightSounding, light(1));
     EXPECT_EQ(1, static_cast<OverlayStepSwitch*>(editor->padLight(1))->stateIndex());
@@ -220,7 +220,7 @@ TEST_F(DrumEditorTest, LogoTogglesTheEchoOfPadClicksToTheHost) {
     EXPECT_TRUE(sentEvents().empty());
 
     click(centreOf(tagLogo));
-    EXPECT_TRUE(plugin->echoToHost.load());
+    EXPECT_TRUE(plugin->echoEnabled());
     EXPECT_FLOAT_EQ(1.0f, control(tagLogo)->getValue());
 
     RequestRecorder::reset(1);
@@ -238,7 +238,7 @@ TEST_F(DrumEditorTest, LogoTogglesTheEchoOfPadClicksToTheHost) {
     EXPECT_EQ(0, events[1].event.midiData[2]);
 
     click(centreOf(tagLogo));
-    EXPECT_FALSE(plugin->echoToHost.load());
+    EXPECT_FALSE(plugin->echoEnabled());
     EXPECT_FLOAT_EQ(0.0f, control(tagLogo)->getValue());
 }
 

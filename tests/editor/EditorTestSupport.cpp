@@ -40,7 +40,7 @@ void EditorFixture::writeKit(const std::vector<KitZone>& zones) {
 void EditorFixture::startPlugin() {
     plugin = new DrumPlugin(RequestRecorder::callback);
     ASSERT_TRUE(plugin->isComplete());
-    editor = static_cast<DrumEditor*>(plugin->editor());
+    editor = plugin->panel();
     ASSERT_NE(editor, nullptr);
     plugin->dispatch(kOpSetSampleRate, 0, 0, nullptr, 44100.0f);
     plugin->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);

@@ -113,7 +113,7 @@ TEST_F(InstrumentOpcodesTest, PadAuditionPlaysAndEchoes) {
     EXPECT_EQ(newestVoice(*instrument)->key, 38);
     EXPECT_EQ(newestVoice(*instrument)->velocity, 96);
 
-    instrument->echoToHost.store(true);
+    instrument->setEchoEnabled(true);
     instrument->auditionPad(1);
     ASSERT_EQ(RequestRecorder::requests().size(), 2u);
     const MidiEvent& on = RequestRecorder::requests()[0].event;

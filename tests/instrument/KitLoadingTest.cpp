@@ -196,15 +196,15 @@ TEST_F(KitLoadingTest, PadCellsAndGroupLimits) {
     auto instrument = makeInstrument();
     instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
     EXPECT_EQ(instrument->loadedZoneCount(), 5);
-    EXPECT_EQ(instrument->padFirstCell[0], 35 * 128 + 1);
-    EXPECT_EQ(instrument->padFirstCell[1], 38 * 128 + 1); // the low-velocity zone
-    EXPECT_EQ(instrument->padFirstCell[2], 40 * 128 + 1);
+    EXPECT_EQ(instrument->padFirstCell(0), 35 * 128 + 1);
+    EXPECT_EQ(instrument->padFirstCell(1), 38 * 128 + 1); // the low-velocity zone
+    EXPECT_EQ(instrument->padFirstCell(2), 40 * 128 + 1);
     for (int pad = 3; pad < kPadCount; ++pad)
-        EXPECT_EQ(instrument->padFirstCell[pad], -1) << pad;
+        EXPECT_EQ(instrument->padFirstCell(pad), -1) << pad;
     // Group 5: the zone in the highest cell (velocity 64..127, limit 3) decides.
-    EXPECT_EQ(instrument->voiceGroups[5]->limit(), 3);
-    EXPECT_EQ(instrument->voiceGroups[0]->limit(), 32);
-    const SampleZone* ungrouped = instrument->zoneTable[40 * 128 + 10];
+    EXPECT_EQ(instrument->voiceGroup(5)->limit(), 3);
+    EXPECT_EQ(instrument->voiceGroup(0)->limit(), 32);
+    const SampleZone* ungrouped = instrument->zoneAt(40, 10);
     EXPECT_EQ(ungrouped->group, 0);
     EXPECT_EQ(ungrouped->groupLimit, 0);
     EXPECT_EQ(instrument->padZone(18), nullptr);

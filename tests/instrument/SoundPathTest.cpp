@@ -225,7 +225,7 @@ TEST_F(SoundPathTest, GroupLimitOneFadesTheOlderNote) {
         send(*instrument, {{0x90, 46, 127, 0}});
         const float gain = newestVoice(*instrument)->sampleGainLeft();
         render(*instrument, 32);
-        VoiceGroup* group = instrument->voiceGroups[3];
+        VoiceGroup* group = instrument->voiceGroup(3);
         EXPECT_EQ(group->count(), 1);
         send(*instrument, {{0x90, 42, 127, 0}});
         EXPECT_EQ(group->count(), 2);
@@ -268,11 +268,11 @@ TEST_F(SoundPathTest, PadLightFollowsTheVoice) {
     writeMap("GM Real Drumset.txt", {{3, 40, "Pad3", "half.wav", 1, 127, 40, 40}});
     auto instrument = loadedInstrument();
     send(*instrument, {{0x90, 40, 127, 0}});
-    EXPECT_EQ(instrument->padIndicator[2].load(), 0);
+    EXPECT_FALSE(instrument->padSounding(2));
     render(*instrument, 64);
-    EXPECT_EQ(instrument->padIndicator[2].load(), 1);
+    EXPECT_TRUE(instrument->padSounding(2));
     render(*instrument, 64); // the sample ends in this block
-    EXPECT_EQ(instrument->padIndicator[2].load(), 0);
+    EXPECT_FALSE(instrument->padSounding(2));
 }
 
 TEST_F(SoundPathTest, NotesWithoutZoneOrGateStartNothing) {

@@ -55,7 +55,7 @@ TEST(InstrumentNoAllocation, AudioSideAfterALoad) {
         instrument.setParameter(kParamPadTune + pad, static_cast<float>(pad % 5) / 4);
         instrument.setParameter(kParamPadOutput + pad, static_cast<float>(pad % 6) / 5);
     }
-    instrument.echoToHost.store(true);
+    instrument.setEchoEnabled(true);
 
     MidiEvent events[8];
     std::vector<char> listBytes(sizeof(EventList) + 8 * sizeof(MidiEvent*));
