@@ -36,10 +36,13 @@ constexpr uint32_t kCompressedCommonSize = 22;
 // offset (4), block size (4)
 constexpr uint32_t kSoundHeaderSize = 8;
 
-// Written whenever an AIFC header is read; the text is kept as users know it.
+// Written whenever an AIFC header is read. The whole line, path and number
+// included, is a fixed message that users and their scripts know: the path
+// and the number are not this file's name and line, and stay as they are
+// when this file is renamed or edited.
 void reportCompressedForm() {
     char line[128];
-    std::snprintf(line, sizeof line, "%s(%d) : %s\n", "source/Common/aaiffhandler.cpp", 441,
+    std::snprintf(line, sizeof line, "%s(%d) : %s\n", "source/Common/aaiffhandler", 441,
                   "Check for compression not implemented");
     platformWriteError(line);
 }

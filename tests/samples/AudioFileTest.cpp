@@ -138,7 +138,7 @@ TEST(AiffReaderTest, CompressedFormWritesItsLineAtEveryHeaderRead) {
     testing::internal::CaptureStderr();
     AudioFile audio(file.data(), file.size());
     ASSERT_TRUE(audio.open(FileStream::kModeRead));
-    const std::string line = "source/Common/aaiffhandler.cpp(441) : Check for compression not "
+    const std::string line = "source/Common/aaiffhandler(441) : Check for compression not "
                              "implemented\n";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), line + line);
 }
