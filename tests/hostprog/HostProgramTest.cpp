@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "HostPlatform.h"
 #include "HostProgram.h"
 #include "MidiBytes.h"
 #include "WavTestSupport.h"
+#include "support/TestFiles.h"
 
 using namespace midibytes;
 
@@ -76,6 +78,14 @@ TEST_F(HostProgramTest, BadCommandLinesExitWithAMessage) {
         {{"render", song, "-o", out, "--param", "3=1.5"}, tamohost::kExitUsage, "INDEX=VALUE"},
         {{"render", song, "-o", out, "--format", "mp3"}, tamohost::kExitUsage, "format"},
         {{"info", "--tail", "1"}, tamohost::kExitUsage, "not used by info"},
+        {{"edit", "--pad", "3"}, tamohost::kExitUsage, "only by snapshot"},
+        {{"render", song, "-o", out, "--kit", std::string(64, 'k')},
+         tamohost::kExitUsage,
+         "bad kit name"},
+        {{"render", song, "-o", out, "--kit", "../Kit"}, tamohost::kExitUsage, "bad kit name"},
+        {{"render", song, "-o", out, "--kit", "No Such Kit"},
+         tamohost::kExitFailure,
+         "no map 'No Such Kit.txt'"},
         {{"render", path("missing.mid"), "-o", out}, tamohost::kExitFailure, "cannot open"},
         {{"render", path("broken.mid"), "-o", out}, tamohost::kExitFailure, "holds 0"},
         {{"render", song, "-o", out, "--module", path("missing.so")},
@@ -163,6 +173,35 @@ TEST_F(HostProgramTest, RenderIsTheSameForEveryBlockSize) {
     }
 }
 
+// --kit renames the program, and the module then plays the map of that name:
+// a copy of the module in a folder of its own has no other map to play.
+TEST_F(HostProgramTest, KitOptionPlaysTheMapOfThatName) {
+    const testfiles::ScratchFolder bundle("kit-option");
+    const std::string module = bundle.file(tamohost::moduleFileName());
+    std::filesystem::copy_file(tamohost::resolveModulePath(""), module);
+    bundle.write("Probe.txt", testfiles::sampleMap("Sounds", {testfiles::ZoneLine{}}));
+    bundle.write("Sounds/kick.wav", testfiles::wave16(std::vector<int16_t>(4000, 12000), 1, 44100));
+
+    auto mixIsSilent = [&](const std::string& folder) {
+        const std::vector<uint8_t> mix = wavtest::readFile(folder + "/mix.wav");
+        const wavtest::Chunk data = wavtest::findChunk(mix, "data");
+        EXPECT_TRUE(data.found);
+        return std::all_of(mix.begin() + long(data.offset),
+                           mix.begin() + long(data.offset + data.size),
+                           [](uint8_t b) { return b == 0; });
+    };
+    ASSERT_EQ(run({"render", path("song.mid"), "-o", path("kit"), "--module", module, "--kit",
+                   "Probe", "--tail", "0"}),
+              tamohost::kExitOk)
+        << err_.str();
+    EXPECT_FALSE(mixIsSilent(path("kit")));
+    ASSERT_EQ(
+        run({"render", path("song.mid"), "-o", path("plain"), "--module", module, "--tail", "0"}),
+        tamohost::kExitOk)
+        << err_.str();
+    EXPECT_TRUE(mixIsSilent(path("plain")));
+}
+
 TEST_F(HostProgramTest, InfoDescribesTheModule) {
     ASSERT_EQ(run({"info"}), tamohost::kExitOk) << err_.str();
     const std::string text = out_.str();
@@ -177,6 +216,13 @@ TEST_F(HostProgramTest, InfoDescribesTheModule) {
 
 TEST_F(HostProgramTest, HelpListsTheOptions) {
     EXPECT_EQ(run({"--help"}), tamohost::kExitOk);
-    EXPECT_NE(out_.str().find("--param INDEX=VALUE"), std::string::npos);
-    EXPECT_EQ(run({"render", "--help"}), tamohost::kExitOk);
+    const std::string usage = out_.str();
+    EXPECT_NE(usage.find("--param INDEX=VALUE"), std::string::npos);
+    for (const char* command : {"render", "info", "edit", "snapshot"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(usage.find(std::string("\n") + command + "\n"), std::string::npos) << usage;
+        EXPECT_EQ(run({command, "--help"}), tamohost::kExitOk);
+        EXPECT_NE(out_.str().find(std::string("tamo-host ") + command), std::string::npos);
+    }
+    EXPECT_NE(out_.str().find("--pad N"), std::string::npos); // snapshot's own help
 }

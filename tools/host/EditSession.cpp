@@ -51,13 +51,8 @@ bool EditSession::open(const HostOptions& options, std::string* error) {
                  std::to_string(height_);
         return false;
     }
-    if (options.program >= 0) {
-        if (options.program >= instance_->descriptor()->programCount) {
-            *error = "program " + std::to_string(options.program) + " does not exist";
-            return false;
-        }
-        instance_->dispatch(kOpSetProgram, 0, options.program);
-    }
+    if (!applyProgramOptions(*instance_, options, path, error))
+        return false;
     instance_->start(float(kEditSampleRate), kEditBlockSize);
 
     window_ = openHostWindow("Tamo Drums", width_, height_, error);

@@ -1,18 +1,18 @@
+// The command line, read with CLI11: one subcommand per command, each with
+// the options it uses. Values are checked by our own readers, so a bad value
+// gets a message that says what was expected.
 #include "HostOptions.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace tamohost {
 
 namespace {
-
-bool fail(std::string* error, const std::string& text) {
-    if (error != nullptr)
-        *error = text;
-    return false;
-}
 
 // Whole-string integer in [low, high].
 bool parseInteger(const std::string& text, long low, long high, long* value) {
@@ -54,172 +54,280 @@ bool parseParameter(const std::string& text, ParameterSetting* setting) {
     return true;
 }
 
+// A value our reader refused; the message is shown as it stands.
+[[noreturn]] void refuse(const std::string& message) {
+    throw CLI::ValidationError(message, CLI::ExitCodes::ValidationError);
+}
+
+// An option with one value that `take` checks and stores; `take` calls
+// refuse() on a bad value. Repeated options are taken in order.
+CLI::Option* addValueOption(CLI::App* command, const std::string& names, const std::string& type,
+                            const std::string& help, std::function<void(const std::string&)> take) {
+    CLI::Option* option = command->add_option_function<std::vector<std::string>>(
+        names,
+        [take](const std::vector<std::string>& values) {
+            for (const std::string& value : values)
+                take(value);
+        },
+        help);
+    return option->type_name(type)->expected(1)->multi_option_policy(
+        CLI::MultiOptionPolicy::TakeAll);
+}
+
+void addModuleOptions(CLI::App* command, HostOptions* options) {
+    addValueOption(command, "--module", "PATH", "module file (default: beside tamo-host)",
+                   [options](const std::string& value) {
+                       if (value.empty())
+                           refuse("option --module needs a path");
+                       options->modulePath = value;
+                   });
+    addValueOption(command, "--program", "N", "program (kit) to select before starting",
+                   [options](const std::string& value) {
+                       long program = 0;
+                       if (!parseInteger(value, 0, 100000, &program))
+                           refuse("bad program number '" + value + "'");
+                       options->program = int32_t(program);
+                   });
+}
+
+void addKitOption(CLI::App* command, HostOptions* options) {
+    addValueOption(command, "--kit", "NAME",
+                   "rename the program to NAME before starting, which loads NAME.txt",
+                   [options](const std::string& value) {
+                       if (value.empty() || value.size() > kMaxKitNameLength ||
+                           value.find_first_of("/\\") != std::string::npos)
+                           refuse("bad kit name '" + value + "' (1 to " +
+                                  std::to_string(kMaxKitNameLength) +
+                                  " characters, the name of a map beside the module)");
+                       options->kitName = value;
+                   });
+}
+
+void addRenderCommand(CLI::App& app, HostOptions* options) {
+    CLI::App* render = app.add_subcommand("render", "render a MIDI file to WAVE files");
+    render->footer("Plays a standard MIDI file (format 0 or 1) through the module and writes\n"
+                   "DIR/out1.wav .. out6.wav (one mono file per output bus) and DIR/mix.wav\n"
+                   "(stereo: bus 1 left, bus 2 right, buses 3..6 added to both sides at half\n"
+                   "gain, the level a centred pad has on buses 1/2).\n");
+    render->add_option("song", options->midiPath, "the MIDI file")->type_name("SONG.mid");
+    addValueOption(render, "-o,--output", "DIR", "folder for the WAVE files (created if missing)",
+                   [options](const std::string& value) {
+                       if (value.empty())
+                           refuse("option --output needs a folder");
+                       options->outputDir = value;
+                   });
+    addModuleOptions(render, options);
+    addKitOption(render, options);
+    addValueOption(render, "--param", "INDEX=VALUE",
+                   "set a parameter (0..1) after the program; repeatable",
+                   [options](const std::string& value) {
+                       ParameterSetting setting{};
+                       if (!parseParameter(value, &setting))
+                           refuse("bad parameter setting '" + value +
+                                  "' (expected INDEX=VALUE with VALUE from 0 to 1)");
+                       options->parameters.push_back(setting);
+                   });
+    addValueOption(render, "--rate", "HZ", "sample rate (default 44100)",
+                   [options](const std::string& value) {
+                       long rate = 0;
+                       if (!parseInteger(value, kMinSampleRate, kMaxSampleRate, &rate))
+                           refuse("bad sample rate '" + value + "' (8000 to 768000)");
+                       options->sampleRate = uint32_t(rate);
+                   });
+    addValueOption(render, "--block", "FRAMES", "block size (default 512, at most 8192)",
+                   [options](const std::string& value) {
+                       long frames = 0;
+                       if (!parseInteger(value, 1, kMaxBlockSize, &frames))
+                           refuse("bad block size '" + value + "' (1 to 8192)");
+                       options->blockSize = int32_t(frames);
+                   });
+    addValueOption(render, "--tail", "SECONDS", "extra time after the song's end (default 2)",
+                   [options](const std::string& value) {
+                       if (!parseNumber(value, 0.0, kMaxTailSeconds, &options->tailSeconds))
+                           refuse("bad tail '" + value + "' (0 to 60 seconds)");
+                   });
+    addValueOption(render, "--format", "float|int24", "sample format of the files (default float)",
+                   [options](const std::string& value) {
+                       if (value == "float")
+                           options->format = SampleFormat::Float32;
+                       else if (value == "int24")
+                           options->format = SampleFormat::Int24;
+                       else
+                           refuse("bad format '" + value + "' (float or int24)");
+                   });
+    render->add_flag("--stats", options->stats, "print peak and RMS of every bus");
+    render->add_flag_callback(
+        "--no-progress", [options]() { options->progress = false; }, "no progress bar");
+    render->add_flag_callback(
+        "--no-mix", [options]() { options->mix = false; }, "no mix.wav");
+}
+
+void addInfoCommand(CLI::App& app, HostOptions* options) {
+    CLI::App* info =
+        app.add_subcommand("info", "print the module's descriptor, programs and parameters");
+    addModuleOptions(info, options);
+}
+
+void addEditCommand(CLI::App& app, HostOptions* options) {
+    CLI::App* edit = app.add_subcommand("edit", "open the panel in a window");
+    edit->footer("Shows the module's editor panel and renders audio in the background (not\n"
+                 "played), so pads can be auditioned; the parameter changes and MIDI events\n"
+                 "the module sends are printed.\n");
+    addModuleOptions(edit, options);
+    addKitOption(edit, options);
+    addValueOption(edit, "--seconds", "S", "close the panel after S seconds",
+                   [options](const std::string& value) {
+                       if (!parseNumber(value, 0.0, kMaxEditSeconds, &options->seconds))
+                           refuse("bad time '" + value + "' (0 to 86400 seconds)");
+                   });
+}
+
+void addSnapshotCommand(CLI::App& app, HostOptions* options) {
+    CLI::App* snapshot =
+        app.add_subcommand("snapshot", "open the panel and write a picture of it as a PNG file");
+    snapshot->add_option("picture", options->snapshotPath, "the PNG file to write")
+        ->type_name("OUT.png");
+    addModuleOptions(snapshot, options);
+    addKitOption(snapshot, options);
+    addValueOption(snapshot, "--pad", "N", "click pad N (1..18) before the picture",
+                   [options](const std::string& value) {
+                       long pad = 0;
+                       if (!parseInteger(value, 1, kMaxPadOption, &pad))
+                           refuse("bad pad '" + value + "' (1 to 18)");
+                       options->pad = int32_t(pad);
+                   });
+}
+
+struct CommandEntry {
+    const char* name;
+    HostCommand command;
+    void (*add)(CLI::App& app, HostOptions* options);
+};
+
+const CommandEntry kCommands[] = {
+    {"render", HostCommand::Render, addRenderCommand},
+    {"info", HostCommand::Info, addInfoCommand},
+    {"edit", HostCommand::Edit, addEditCommand},
+    {"snapshot", HostCommand::Snapshot, addSnapshotCommand},
+};
+
+std::string commandList() {
+    std::string list;
+    for (const CommandEntry& entry : kCommands)
+        list += std::string(list.empty() ? "" : ", ") + entry.name;
+    return list;
+}
+
+// Every command and its options, bound to `options`.
+void describeCommands(CLI::App& app, HostOptions* options) {
+    app.description("tamo-host: loads the module and drives it the way a sequencer does.");
+    app.footer("Every option takes its value as the next argument or after '=' (--rate=48000).\n"
+               "'tamo-host COMMAND --help' describes one command.\n");
+    app.require_subcommand(0, 1);
+    // Paths such as /tmp/out.png are values everywhere, also on Windows, where
+    // CLI11 would otherwise take "/name" for an option.
+    app.allow_windows_style_options(false);
+    for (const CommandEntry& entry : kCommands) {
+        entry.add(app, options);
+        app.get_subcommand(entry.name)->allow_extras();
+    }
+}
+
+// A word CLI11 could not place: an option of another command, an unknown
+// option, or one positional too many.
+std::string extraArgumentMessage(CLI::App& app, const CLI::App& command, const std::string& word) {
+    if (word.size() < 2 || word[0] != '-') {
+        if (&command == app.get_subcommand("render"))
+            return "render takes one MIDI file, got '" + word + "' too";
+        return "unexpected argument '" + word + "'";
+    }
+    const std::string name = word.substr(0, word.find('='));
+    std::string users;
+    for (const CommandEntry& entry : kCommands) {
+        const CLI::App* other = app.get_subcommand(entry.name);
+        if (other != &command && other->get_option_no_throw(name) != nullptr)
+            users += std::string(users.empty() ? "" : ", ") + entry.name;
+    }
+    if (users.empty())
+        return "unknown option " + name;
+    return "option " + name + " is not used by " + command.get_name() + " (only by " + users + ")";
+}
+
+// What a command needs beyond what CLI11 checks.
+bool checkArguments(const HostOptions& options, std::string* error) {
+    if (options.command == HostCommand::Render) {
+        if (options.midiPath.empty())
+            *error = "render needs a MIDI file";
+        else if (options.outputDir.empty())
+            *error = "render needs an output folder (-o DIR)";
+    } else if (options.command == HostCommand::Snapshot && options.snapshotPath.empty()) {
+        *error = "snapshot needs one PNG file to write";
+    }
+    return error->empty();
+}
+
+// CLI11's own messages, with the missing value said plainly.
+std::string parseErrorMessage(const CLI::ParseError& failure) {
+    std::string message = failure.what();
+    if (failure.get_name() == "ArgumentMismatch") {
+        const std::string name = message.substr(0, message.find(':'));
+        return "option " + name + " needs a value";
+    }
+    return message;
+}
+
 } // namespace
 
-const char* hostUsage() {
-    return "usage:\n"
-           "  tamo-host render SONG.mid -o DIR [options]\n"
-           "  tamo-host info [--module PATH] [--program N]\n"
-           "  tamo-host edit [--module PATH] [--program N] [--seconds S]\n"
-           "  tamo-host snapshot OUT.png [--module PATH] [--program N] [--pad N]\n"
-           "\n"
-           "render plays a standard MIDI file (format 0 or 1) through the module and writes\n"
-           "DIR/out1.wav .. out6.wav (one mono file per output bus) and DIR/mix.wav (stereo:\n"
-           "bus 1 left, bus 2 right, buses 3..6 added to both sides at half gain, the level\n"
-           "a centred pad has on buses 1/2).\n"
-           "\n"
-           "edit opens the module's editor panel in a window and renders audio in the\n"
-           "background (not played), so pads can be auditioned; the parameter changes and\n"
-           "MIDI events the module sends are printed. snapshot opens the panel, lets it\n"
-           "draw and writes a picture of it as a PNG file.\n"
-           "\n"
-           "options:\n"
-           "  -o, --output DIR     folder for the WAVE files (created if missing)\n"
-           "  --module PATH        module file (default: beside tamo-host)\n"
-           "  --program N          program (kit) to select before starting\n"
-           "  --param INDEX=VALUE  set a parameter (0..1) after the program; repeatable\n"
-           "  --rate HZ            sample rate (default 44100)\n"
-           "  --block FRAMES       block size (default 512, at most 8192)\n"
-           "  --tail SECONDS       extra time after the song's end (default 2)\n"
-           "  --format float|int24 sample format of the files (default float)\n"
-           "  --stats              print peak and RMS of every bus\n"
-           "  --no-progress        no progress bar\n"
-           "  --no-mix             no mix.wav\n"
-           "  --seconds S          edit: close the panel after S seconds\n"
-           "  --pad N              snapshot: click pad N (1..18) before the picture\n"
-           "  -h, --help           this text\n";
+std::string hostUsage() {
+    HostOptions unused;
+    CLI::App app("", "tamo-host");
+    describeCommands(app, &unused);
+    return app.help("", CLI::AppFormatMode::All);
 }
 
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions* options,
                       std::string* error) {
     *options = HostOptions();
-    if (args.empty())
-        return fail(error, "no command given (render, info, edit or snapshot)");
-    size_t position = 0;
-    const std::string& command = args[position++];
-    if (command == "render")
-        options->command = HostCommand::Render;
-    else if (command == "info")
-        options->command = HostCommand::Info;
-    else if (command == "edit")
-        options->command = HostCommand::Edit;
-    else if (command == "snapshot")
-        options->command = HostCommand::Snapshot;
-    else if (command == "-h" || command == "--help" || command == "help")
-        options->command = HostCommand::Help;
-    else
-        return fail(error, "unknown command '" + command + "' (render, info, edit or snapshot)");
-
-    std::vector<std::string> positional;
-    while (position < args.size()) {
-        std::string name = args[position++];
-        if (name.size() < 2 || name[0] != '-') {
-            positional.push_back(name);
-            continue;
-        }
-        if (name == "-h" || name == "--help") {
-            options->command = HostCommand::Help;
-            return true;
-        }
-        if (name == "--stats") {
-            options->stats = true;
-            continue;
-        }
-        if (name == "--no-progress") {
-            options->progress = false;
-            continue;
-        }
-        if (name == "--no-mix") {
-            options->mix = false;
-            continue;
-        }
-        // Every other option takes a value: "--name value" or "--name=value".
-        std::string value;
-        const size_t equals = name.find('=');
-        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name = name.substr(0, equals);
-        } else if (position < args.size()) {
-            value = args[position++];
-        } else {
-            return fail(error, "option " + name + " needs a value");
-        }
-        long integer = 0;
-        double number = 0.0;
-        const bool common = name == "--module" || name == "--program";
-        const bool panelOption = name == "--pad" || name == "--seconds";
-        if (!common && !panelOption && options->command != HostCommand::Render)
-            return fail(error, "option " + name + " is not used by " + command);
-        if (name == "--pad" && options->command != HostCommand::Snapshot)
-            return fail(error, "option --pad is used by snapshot only");
-        if (name == "--seconds" && options->command != HostCommand::Edit)
-            return fail(error, "option --seconds is used by edit only");
-        if (name == "-o" || name == "--output") {
-            if (value.empty())
-                return fail(error, "option " + name + " needs a folder");
-            options->outputDir = value;
-        } else if (name == "--module") {
-            if (value.empty())
-                return fail(error, "option --module needs a path");
-            options->modulePath = value;
-        } else if (name == "--program") {
-            if (!parseInteger(value, 0, 100000, &integer))
-                return fail(error, "bad program number '" + value + "'");
-            options->program = int32_t(integer);
-        } else if (name == "--param") {
-            ParameterSetting setting{};
-            if (!parseParameter(value, &setting))
-                return fail(error, "bad parameter setting '" + value +
-                                       "' (expected INDEX=VALUE with VALUE from 0 to 1)");
-            options->parameters.push_back(setting);
-        } else if (name == "--rate") {
-            if (!parseInteger(value, kMinSampleRate, kMaxSampleRate, &integer))
-                return fail(error, "bad sample rate '" + value + "' (8000 to 768000)");
-            options->sampleRate = uint32_t(integer);
-        } else if (name == "--block") {
-            if (!parseInteger(value, 1, kMaxBlockSize, &integer))
-                return fail(error, "bad block size '" + value + "' (1 to 8192)");
-            options->blockSize = int32_t(integer);
-        } else if (name == "--tail") {
-            if (!parseNumber(value, 0.0, kMaxTailSeconds, &number))
-                return fail(error, "bad tail '" + value + "' (0 to 60 seconds)");
-            options->tailSeconds = number;
-        } else if (name == "--format") {
-            if (value == "float")
-                options->format = SampleFormat::Float32;
-            else if (value == "int24")
-                options->format = SampleFormat::Int24;
-            else
-                return fail(error, "bad format '" + value + "' (float or int24)");
-        } else if (name == "--pad") {
-            if (!parseInteger(value, 1, kMaxPadOption, &integer))
-                return fail(error, "bad pad '" + value + "' (1 to 18)");
-            options->pad = int32_t(integer);
-        } else if (name == "--seconds") {
-            if (!parseNumber(value, 0.0, kMaxEditSeconds, &number))
-                return fail(error, "bad time '" + value + "' (0 to 86400 seconds)");
-            options->seconds = number;
-        } else {
-            return fail(error, "unknown option " + name);
-        }
+    error->clear();
+    if (args.empty()) {
+        *error = "no command given (" + commandList() + ")";
+        return false;
+    }
+    const std::string& first = args[0];
+    if (first == "help" || first == "-h" || first == "--help") {
+        options->helpText = hostUsage();
+        return true;
+    }
+    const auto entry = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&](const CommandEntry& e) { return first == e.name; });
+    if (entry == std::end(kCommands)) {
+        *error = "unknown command '" + first + "' (" + commandList() + ")";
+        return false;
     }
 
-    if (options->command == HostCommand::Render) {
-        if (positional.empty())
-            return fail(error, "render needs a MIDI file");
-        if (positional.size() > 1)
-            return fail(error, "render takes one MIDI file, got '" + positional[1] + "' too");
-        if (options->outputDir.empty())
-            return fail(error, "render needs an output folder (-o DIR)");
-        options->midiPath = positional[0];
-    } else if (options->command == HostCommand::Snapshot) {
-        if (positional.size() != 1)
-            return fail(error, "snapshot needs one PNG file to write");
-        options->snapshotPath = positional[0];
-    } else if (!positional.empty()) {
-        return fail(error, "unexpected argument '" + positional[0] + "'");
+    CLI::App app("", "tamo-host");
+    describeCommands(app, options);
+    CLI::App* command = app.get_subcommand(entry->name);
+    // CLI11 takes the arguments last one first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        const std::string help = command->help("tamo-host");
+        *options = HostOptions();
+        options->helpText = help;
+        return true;
+    } catch (const CLI::ParseError& failure) {
+        *error = parseErrorMessage(failure);
+        return false;
     }
-    return true;
+    const std::vector<std::string> extras = command->remaining();
+    if (!extras.empty()) {
+        *error = extraArgumentMessage(app, *command, extras.front());
+        return false;
+    }
+    options->command = entry->command;
+    return checkArguments(*options, error);
 }
 
 } // namespace tamohost

@@ -18,10 +18,12 @@ struct ParameterSetting {
 
 struct HostOptions {
     HostCommand command = HostCommand::Help;
+    std::string helpText; // Help: the text to print
     std::string midiPath;
     std::string outputDir;
     std::string modulePath; // empty: the module beside the program, then the build's bundle
     int32_t program = -1;   // -1: the module's own start-up program
+    std::string kitName;    // render, edit, snapshot: the current program's new name; empty: none
     uint32_t sampleRate = 44100;
     int32_t blockSize = 512;
     double tailSeconds = 2.0;
@@ -43,11 +45,16 @@ constexpr int32_t kMaxBlockSize = 8192;
 constexpr double kMaxTailSeconds = 60.0;
 constexpr int32_t kMaxPadOption = 18;
 constexpr double kMaxEditSeconds = 86400.0;
+// A program name holds 63 characters; a longer kit name would be cut short
+// and load another map than the one asked for.
+constexpr size_t kMaxKitNameLength = 63;
 
-// `args` without the program name. False with a message on a bad command line.
+// `args` without the program name. False with a message on a bad command line;
+// a request for help gives HostCommand::Help with the text to print.
 bool parseHostOptions(const std::vector<std::string>& args, HostOptions* options,
                       std::string* error);
 
-const char* hostUsage();
+// The text of `tamo-host --help`: every command with its options.
+std::string hostUsage();
 
 } // namespace tamohost

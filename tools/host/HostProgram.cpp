@@ -1,6 +1,7 @@
 #include "HostProgram.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "HostPlatform.h"
@@ -8,6 +9,9 @@
 namespace tamohost {
 
 namespace {
+
+// Hosts hand the module text buffers of this size.
+constexpr size_t kNameBufferSize = 256;
 
 bool fileExists(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
@@ -59,6 +63,35 @@ bool openPlugin(const std::string& modulePath, uint32_t sampleRate, int32_t bloc
     return true;
 }
 
+bool applyProgramOptions(hostlib::PluginInstance& plugin, const HostOptions& options,
+                         const std::string& modulePath, std::string* error) {
+    const PluginDescriptor* descriptor = plugin.descriptor();
+    if (options.program >= 0) {
+        if (options.program >= descriptor->programCount) {
+            *error = "program " + std::to_string(options.program) +
+                     " does not exist (the module has " + std::to_string(descriptor->programCount) +
+                     ")";
+            return false;
+        }
+        plugin.dispatch(kOpSetProgram, 0, options.program);
+    }
+    if (options.kitName.empty())
+        return true;
+    char name[kNameBufferSize] = {};
+    options.kitName.copy(name, sizeof name - 1);
+    plugin.dispatch(kOpSetProgramName, 0, 0, name);
+    // The module names the map after the program's display name ("Init"
+    // becomes "Init 4"); without that map it would play its fallback kit.
+    const std::string mapName = plugin.programName() + ".txt";
+    const std::filesystem::path folder = std::filesystem::path(modulePath).parent_path();
+    if (!fileExists((folder / mapName).string())) {
+        *error = "kit '" + options.kitName + "': no map '" + mapName + "' beside the module in " +
+                 (folder.empty() ? std::string(".") : folder.string());
+        return false;
+    }
+    return true;
+}
+
 int runHostProgram(const std::vector<std::string>& args, const HostConsole& console) {
     HostOptions options;
     std::string error;
@@ -79,7 +112,7 @@ int runHostProgram(const std::vector<std::string>& args, const HostConsole& cons
     case HostCommand::Help:
         break;
     }
-    console.out << hostUsage();
+    console.out << options.helpText;
     return kExitOk;
 }
 

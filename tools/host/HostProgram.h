@@ -36,6 +36,12 @@ bool openPlugin(const std::string& modulePath, uint32_t sampleRate, int32_t bloc
                 hostlib::LoadedModule* module, std::unique_ptr<hostlib::PluginInstance>* instance,
                 std::string* error);
 
+// Selects the program of --program and gives it the name of --kit, so that the
+// module loads that kit's map when the stream starts. Fails when the program
+// does not exist or no map of that name lies beside the module.
+bool applyProgramOptions(hostlib::PluginInstance& plugin, const HostOptions& options,
+                         const std::string& modulePath, std::string* error);
+
 // Largest parameter and program counts a module may declare.
 constexpr int32_t kMaxDeclaredCount = 10000;
 

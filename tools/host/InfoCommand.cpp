@@ -75,13 +75,9 @@ int runInfo(const HostOptions& options, const HostConsole& console) {
         return kExitFailure;
     }
     const PluginDescriptor* descriptor = plugin->descriptor();
-    if (options.program >= 0) {
-        if (options.program >= descriptor->programCount) {
-            console.err << "tamo-host: program " << options.program
-                        << " does not exist (the module has " << descriptor->programCount << ")\n";
-            return kExitFailure;
-        }
-        plugin->dispatch(kOpSetProgram, 0, options.program);
+    if (!applyProgramOptions(*plugin, options, modulePath, &error)) {
+        console.err << "tamo-host: " << error << "\n";
+        return kExitFailure;
     }
     std::ostream& out = console.out;
     char line[512];

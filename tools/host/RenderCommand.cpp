@@ -102,15 +102,8 @@ bool preparePlugin(const HostOptions& options, hostlib::LoadedModule* module,
         *error = "module " + modulePath + " has no audio outputs";
         return false;
     }
-    if (options.program >= 0) {
-        if (options.program >= descriptor->programCount) {
-            *error = "program " + std::to_string(options.program) +
-                     " does not exist (the module has " + std::to_string(descriptor->programCount) +
-                     ")";
-            return false;
-        }
-        plugin.dispatch(kOpSetProgram, 0, options.program);
-    }
+    if (!applyProgramOptions(plugin, options, modulePath, error))
+        return false;
     for (const ParameterSetting& setting : options.parameters) {
         if (setting.index >= descriptor->paramCount) {
             *error = "parameter " + std::to_string(setting.index) +
