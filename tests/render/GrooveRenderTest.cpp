@@ -1,49 +1,153 @@
-// The demo groove rendered through the module, reduced to one checksum per
-// output file. The Linux build records its checksums; the Windows build, run
-// under wine, must produce the same ones: one source, the same sound to the
-// bit on both platforms.
+// The demo groove rendered through the module with a small kit the test
+// writes itself, reduced to one checksum per output bus. The checksums are
+// fixed below, and every platform's build must produce exactly these: one
+// source, the same sound to the bit on Linux and on Windows (under wine).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "HostProgram.h"
+#include "ModuleHost.h"
 #include "support/TestFiles.h"
 
 namespace {
 
-// FNV-1a over every byte of the file: headers and samples. Both platforms
-// write their files with the same writer, so the files must be equal.
-uint64_t fileChecksum(const std::string& path) {
+std::string fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
-        return 0;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The bytes of the "data" chunk of a WAVE file's bytes; empty when there is none.
+std::string dataChunk(const std::string& bytes) {
+    size_t position = 12;
+    while (position + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        for (int i = 3; i >= 0; --i)
+            size = (size << 8) | static_cast<uint8_t>(bytes[position + 4 + static_cast<size_t>(i)]);
+        if (bytes.compare(position, 4, "data") == 0)
+            return bytes.substr(position + 8, size);
+        position += 8 + size + (size & 1u);
+    }
+    return {};
+}
+
+// FNV-1a over every byte of the file, headers and samples: every platform
+// writes its files with the same writer.
+uint64_t checksum(const std::string& bytes) {
     uint64_t hash = 1469598103934665603ull;
-    for (const char byte : bytes) {
+    for (char byte : bytes) {
         hash ^= static_cast<uint8_t>(byte);
         hash *= 1099511628211ull;
     }
     return hash;
 }
 
-std::map<std::string, uint64_t> renderGroove(const testfiles::ScratchFolder& folder) {
+// A decaying noise burst made with integers only, so that the fixture is the
+// same file everywhere.
+std::vector<int16_t> burst(uint32_t seed, int frames, int channels) {
+    std::vector<int16_t> samples;
+    uint32_t state = seed;
+    for (int frame = 0; frame < frames; ++frame) {
+        const int32_t envelope = 30000 * (frames - frame) / frames;
+        for (int channel = 0; channel < channels; ++channel) {
+            state = state * 1664525u + 1013904223u;
+            const int32_t noise = static_cast<int32_t>(state >> 16) - 32768;
+            samples.push_back(static_cast<int16_t>(noise * envelope / 32768));
+        }
+    }
+    return samples;
+}
+
+// The module copied into a folder with the kit its start-up program loads:
+// every key from 35 to 70 on one of the 18 pads, samples at three rates (so
+// the rate converter is part of the sound), a stereo pad, velocity layers and
+// a choke group.
+class FixtureKit {
+  public:
+    FixtureKit() {
+        const std::filesystem::path original = hostlib::defaultModulePath();
+        modulePath_ = folder_.file(original.filename().string());
+        std::filesystem::copy_file(original, modulePath_);
+        const uint32_t rates[] = {44100, 22050, 48000};
+        std::vector<testfiles::ZoneLine> zones;
+        for (int pad = 1; pad <= 18; ++pad) {
+            const std::string file = "pad" + std::to_string(pad) + ".wav";
+            const int channels = pad == 3 ? 2 : 1;
+            folder_.write("Samples/" + file, testfiles::wave16(burst(static_cast<uint32_t>(pad),
+                                                                     2000 + 400 * pad, channels),
+                                                               channels, rates[pad % 3]));
+            folder_.write(
+                "Samples/soft" + file,
+                testfiles::wave16(burst(static_cast<uint32_t>(100 + pad), 3000, 1), 1, 44100));
+        }
+        for (int key = 35; key <= 70; ++key) {
+            const int pad = 1 + (key - 35) % 18;
+            const std::string file = "pad" + std::to_string(pad) + ".wav";
+            testfiles::ZoneLine zone;
+            zone.pad = pad;
+            zone.rootKey = key - (key % 5 == 0 ? 2 : 0); // some keys play retuned
+            zone.name = "Key" + std::to_string(key);
+            zone.keyLow = zone.keyHigh = key;
+            zone.gainLeft = pad % 4 == 0 ? "0.5" : "1.0";
+            zone.group = pad >= 5 && pad <= 7 ? 1 : 0;
+            zone.groupLimit = zone.group != 0 ? 1 : 0;
+            if (pad <= 2) {
+                zone.file = "soft" + file;
+                zone.velocityHigh = 79;
+                zones.push_back(zone);
+                zone.velocityLow = 80;
+                zone.velocityHigh = 127;
+            }
+            zone.file = file;
+            zones.push_back(zone);
+        }
+        folder_.write("GM Real Drumset.txt", testfiles::sampleMap("Samples", zones));
+    }
+
+    const std::string& modulePath() const { return modulePath_; }
+
+  private:
+    testfiles::ScratchFolder folder_{"render-kit"};
+    std::string modulePath_;
+};
+
+std::map<std::string, uint64_t> renderGroove(const FixtureKit& kit) {
+    testfiles::ScratchFolder folder("groove");
     std::ostringstream out, err;
     tamohost::HostConsole console{out, err, false};
     // A few pads on other outputs, so every bus carries sound.
-    const std::vector<std::string> args = {
-        "render",        TAMO_GROOVE_FILE, "-o",     folder.path().string(),
-        "--no-progress", "--format",       "float",  "--param",
-        "58=0.4",        "--param",        "59=0.6", "--param",
-        "62=0.8",        "--param",        "63=1.0", "--param",
-        "60=0.2"};
+    const std::vector<std::string> args = {"render",
+                                           TAMO_GROOVE_FILE,
+                                           "-o",
+                                           folder.path().string(),
+                                           "--module",
+                                           kit.modulePath(),
+                                           "--no-progress",
+                                           "--format",
+                                           "float",
+                                           "--param",
+                                           "58=0.4",
+                                           "--param",
+                                           "59=0.6",
+                                           "--param",
+                                           "62=0.8",
+                                           "--param",
+                                           "63=1.0",
+                                           "--param",
+                                           "60=0.2"};
     EXPECT_EQ(tamohost::runHostProgram(args, console), tamohost::kExitOk) << err.str();
     std::map<std::string, uint64_t> sums;
-    for (const char* name : {"out1", "out2", "out3", "out4", "out5", "out6", "mix"})
-        sums[name] = fileChecksum(folder.file(std::string(name) + ".wav"));
+    for (const char* name : {"out1", "out2", "out3", "out4", "out5", "out6", "mix"}) {
+        const std::string bytes = fileBytes(folder.file(std::string(name) + ".wav"));
+        EXPECT_NE(dataChunk(bytes).find_first_not_of('\0'), std::string::npos)
+            << name << " is silent";
+        sums[name] = checksum(bytes);
+    }
     return sums;
 }
 
@@ -55,26 +159,20 @@ std::string describe(const std::map<std::string, uint64_t>& sums) {
 }
 
 TEST(GrooveRenderTest, SameSoundOnEveryPlatform) {
-    testfiles::ScratchFolder folder("groove");
-    const auto sums = renderGroove(folder);
-    for (const auto& [name, sum] : sums)
-        EXPECT_NE(sum, 0u) << name;
-    const std::string text = describe(sums);
-    {
-        std::ofstream record(TAMO_RENDER_CHECKSUMS, std::ios::binary);
-        record << text;
-    }
-#if defined(_WIN32)
-    std::ifstream reference(TAMO_LINUX_RENDER_CHECKSUMS, std::ios::binary);
-    ASSERT_TRUE(reference.good()) << "no Linux render checksums at " TAMO_LINUX_RENDER_CHECKSUMS
-                                     " (run the linux preset's tests first)";
-    const std::string expected((std::istreambuf_iterator<char>(reference)),
-                               std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, expected);
-#endif
+    const FixtureKit kit;
+    const std::string sums = describe(renderGroove(kit));
+    // Found by the first render; a change in the sound path, the fixture or
+    // the groove changes them on purpose only.
+    const std::string expected = "mix c0bd2ba0310a32a1\n"
+                                 "out1 4b996605fb429b94\n"
+                                 "out2 20877cdc00f593d5\n"
+                                 "out3 375b79330858f7df\n"
+                                 "out4 1241d9f84488e293\n"
+                                 "out5 72699bedddd1bd9c\n"
+                                 "out6 3b1bc8c9f25febe2\n";
+    EXPECT_EQ(sums, expected);
     // Rendering again gives the same bits.
-    testfiles::ScratchFolder again("groove-again");
-    EXPECT_EQ(describe(renderGroove(again)), text);
+    EXPECT_EQ(describe(renderGroove(kit)), sums);
 }
 
 } // namespace

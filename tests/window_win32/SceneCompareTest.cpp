@@ -1,6 +1,6 @@
 // The shared text-free scenes in real windows: each picture must equal the
-// pixel backend's drawing of the scene and the capture the Linux window
-// backend left of it.
+// pixel backend's drawing of the scene, whose checksums the scene tests fix
+// for every platform.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gui/PanelFrame.h"
+#include "window_scenes/Scenes.h"
 #include "window_win32/SceneRender.h"
-#include "window_x11/Scenes.h"
 
 namespace {
 class SceneJob : public RenderJob {
@@ -35,11 +35,6 @@ std::string differenceText(const PixelDifference& difference) {
                   static_cast<long long>(difference.count), difference.x, difference.y,
                   difference.expected, difference.actual);
     return text;
-}
-
-bool folderExists(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Each scene once in a window, kept for the comparisons below.
@@ -82,28 +77,6 @@ TEST_F(SceneCompareTest, WindowShowsWhatThePixelBackendDraws) {
         ASSERT_EQ(window.pixels.size(), reference.pixels.size()) << "the window was not read back";
         const PixelDifference difference =
             comparePixels(reference.pixels, window.pixels, scene.width);
-        EXPECT_EQ(difference.count, 0) << differenceText(difference);
-    }
-}
-
-TEST_F(SceneCompareTest, WindowShowsWhatTheLinuxWindowShowed) {
-    ASSERT_TRUE(folderExists(TAMO_LINUX_SCENE_CAPTURES))
-        << "no Linux captures in " << TAMO_LINUX_SCENE_CAPTURES
-        << ": build and test the linux preset first, under an X display";
-    for (int32_t i = 0; i < guiSceneCount(); ++i) {
-        const GuiScene& scene = *guiScene(i);
-        SCOPED_TRACE(scene.name);
-        const std::string path = std::string(TAMO_LINUX_SCENE_CAPTURES) + "/" + scene.name + ".ppm";
-        std::vector<uint32_t> linux;
-        int32_t width = 0;
-        int32_t height = 0;
-        ASSERT_TRUE(readScenePpm(path.c_str(), &linux, &width, &height))
-            << "missing or unreadable: " << path << " (run the linux preset's tests first)";
-        ASSERT_EQ(width, scene.width);
-        ASSERT_EQ(height, scene.height);
-        const RenderResult& window = (*captures)[static_cast<size_t>(i)];
-        ASSERT_EQ(window.pixels.size(), linux.size()) << "the window was not read back";
-        const PixelDifference difference = comparePixels(linux, window.pixels, scene.width);
         EXPECT_EQ(difference.count, 0) << differenceText(difference);
     }
 }

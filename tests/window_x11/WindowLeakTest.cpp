@@ -7,10 +7,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "Scenes.h"
 #include "WindowTestSupport.h"
 #include "gui/PanelFrame.h"
 #include "gui/TextField.h"
+#include "window_scenes/Scenes.h"
 
 #include <X11/Xlib.h>
 

@@ -1,18 +1,17 @@
 // The scenes in real X11 windows: the screen must show exactly what the
-// pixel backend draws, and each capture is kept for the other platform's
-// backend to compare with.
+// pixel backend draws; each exact capture is kept with the build for a look.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-#include "Scenes.h"
 #include "WindowTestSupport.h"
 #include "gui/PanelFrame.h"
 #include "gui/PixelBackend.h"
 #include "gui/TextField.h"
 #include "platform/posix/GuiFreeTypeFonts.h"
+#include "window_scenes/Scenes.h"
 
 namespace {
 std::string artifactPath(const char* scene) {
@@ -52,7 +51,7 @@ TEST(WindowSceneTest, ScreenShowsWhatThePixelBackendDrawsInEveryScene) {
                 firstY = static_cast<int32_t>(p) / scene.width;
             }
         EXPECT_EQ(differing, 0) << "first at (" << firstX << ", " << firstY << ")";
-        // Only exact pictures are worth comparing with another platform's.
+        // Only exact pictures are worth keeping.
         if (screenKeepsEveryColour()) {
             EXPECT_TRUE(writeScenePpm(artifactPath(scene.name).c_str(), captured.data(),
                                       scene.width, scene.height));

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "Scenes.h"
+#include "window_scenes/Scenes.h"
 #include "platform/posix/GuiX11Backend.h"
 
 class PanelFrame;

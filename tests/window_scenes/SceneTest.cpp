@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "Scenes.h"
 #include "gui/PanelFrame.h"
 #include "gui/PixelBackend.h"
+#include "window_scenes/Scenes.h"
 
 namespace {
 // A scene in a headless window of a pixel backend of its own.
@@ -29,6 +29,17 @@ struct HeadlessScene {
         bitmaps = nullptr;
     }
     const PixelBitmapRecord* buffer() const { return backend.windowBuffer(frame->systemWindow()); }
+    // 0x00RRGGBB, top row first.
+    std::vector<uint32_t> picture() const {
+        std::vector<uint32_t> pixels;
+        const PixelBitmapRecord* record = buffer();
+        for (int32_t i = 0; record != nullptr && i < record->width * record->height; ++i) {
+            const RgbColor c = RgbColor::fromSystemValue(record->pixels[i]);
+            pixels.push_back(static_cast<uint32_t>(c.red) << 16 |
+                             static_cast<uint32_t>(c.green) << 8 | c.blue);
+        }
+        return pixels;
+    }
 
     PixelBackend backend;
     int parent = 0;
@@ -65,6 +76,18 @@ TEST(GuiSceneTest, EveryScenePaintsItsWholeWindowAndGivesEverythingBack) {
     EXPECT_EQ(guiScene(-1), nullptr);
     EXPECT_EQ(guiScene(guiSceneCount()), nullptr);
     EXPECT_EQ(findGuiScene("no such scene"), nullptr);
+}
+
+// The window tests of each platform compare their windows with these
+// pictures, so the checksums tie the platforms' windows to each other.
+TEST(GuiSceneTest, PixelBackendDrawsTheSamePictureOnEveryPlatform) {
+    for (int32_t i = 0; i < guiSceneCount(); ++i) {
+        const GuiScene& scene = *guiScene(i);
+        HeadlessScene headless(scene);
+        ASSERT_TRUE(headless.built) << scene.name;
+        EXPECT_EQ(scenePictureChecksum(headless.picture()), scene.pictureChecksum)
+            << scene.name << ": 0x" << std::hex << scenePictureChecksum(headless.picture());
+    }
 }
 
 TEST(GuiSceneTest, PpmFilesRoundTripAndForeignFilesAreRefused) {

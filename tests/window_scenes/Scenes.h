@@ -2,7 +2,9 @@
 // pixels: background blits, keyed blits, fills, outlines, solid and dotted
 // lines, knobs, faders and a filmstrip. The window tests of each platform
 // draw them in real windows and compare the captures with the pixel
-// backend's own rendering and with each other (as binary PPM files).
+// backend's own rendering; the pixel backend's pictures have fixed checksums,
+// the same on every platform, so the windows of both platforms show the same
+// pixels without one build needing the other's results.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@ struct GuiScene {
     const char* name;
     int32_t width; // the frame (and window) size the scene is made for
     int32_t height;
+    uint64_t pictureChecksum; // of the pixel backend's picture, see scenePictureChecksum
 };
 
 int32_t guiSceneCount();
@@ -44,6 +47,9 @@ const GuiScene* findGuiScene(const char* name);
 // Adds the scene's views (and its background) to an empty frame of the
 // scene's size. False when a bitmap is missing or a view cannot be added.
 bool buildGuiScene(const GuiScene& scene, PanelFrame* frame, const SceneBitmaps& bitmaps);
+
+// FNV-1a over the 0x00RRGGBB pixels (four bytes each, low byte first).
+uint64_t scenePictureChecksum(const std::vector<uint32_t>& pixels);
 
 // Binary PPM (P6, maxval 255) of 0x00RRGGBB pixels, top row first.
 bool writeScenePpm(const char* path, const uint32_t* pixels, int32_t width, int32_t height);

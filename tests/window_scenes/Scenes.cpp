@@ -1,4 +1,4 @@
-#include "Scenes.h"
+#include "window_scenes/Scenes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,11 +25,13 @@ constexpr int32_t kLogo = 139;
 constexpr int32_t kSceneBitmapIds[] = {kBackground, kFaderHandle, kKnobHandle,
                                        kPadLight,   kPadButton,   kLogo};
 
+// The checksums are those of the pixel backend's pictures; a change to a
+// scene or to the panel art changes them on purpose only.
 constexpr GuiScene kScenes[] = {
-    {"background", 575, 380},
-    {"keyed", 96, 64},
-    {"shapes", 120, 90},
-    {"controls", 200, 120},
+    {"background", 575, 380, 0x281eac30072e80c6},
+    {"keyed", 96, 64, 0xcfb4613b5eb4594d},
+    {"shapes", 120, 90, 0xab82fd6577660bb3},
+    {"controls", 200, 120, 0x51c0918523ee4e22},
 };
 
 // A bitmap part drawn with the key colour left out.
@@ -221,6 +223,16 @@ const GuiScene* findGuiScene(const char* name) {
         if (name != nullptr && std::strcmp(scene.name, name) == 0)
             return &scene;
     return nullptr;
+}
+
+uint64_t scenePictureChecksum(const std::vector<uint32_t>& pixels) {
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t pixel : pixels)
+        for (int shift = 0; shift < 32; shift += 8) {
+            hash ^= (pixel >> shift) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
+    return hash;
 }
 
 bool buildGuiScene(const GuiScene& scene, PanelFrame* frame, const SceneBitmaps& bitmaps) {
