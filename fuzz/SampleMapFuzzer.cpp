@@ -10,17 +10,12 @@
 #include <vector>
 
 #include "samples/SampleMap.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 std::vector<SampleZone*> table(kZoneTableSize, nullptr);
 std::string moduleFolder;
-std::filesystem::path sampleRoot;
-
-void removeSampleRoot() {
-    std::error_code ignored;
-    std::filesystem::remove_all(sampleRoot, ignored);
-}
 
 void put16(std::vector<uint8_t>& out, uint32_t v, bool big) {
     out.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
@@ -104,16 +99,18 @@ void check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto root = std::filesystem::temp_directory_path() /
-                      ("tamomapfuzz" + std::to_string(std::rand() % 1000000));
+    // A folder of this process's own: parallel workers (-jobs, -workers) each
+    // make theirs, and each removes only its own at exit.
+    static const testfiles::ScratchFolder folder("mapfuzz");
+    const std::filesystem::path& root = folder.path();
+    if (root.empty())
+        std::abort();
     std::filesystem::create_directories(root / "Samples");
     writeFile(root / "Samples" / "kick.wav", wave(1, 16, 44100, 300));
     writeFile(root / "Samples" / "stereo.wav", wave(2, 24, 48000, 200));
     writeFile(root / "Samples" / "low.wav", wave(1, 24, 11025, 50));
     writeFile(root / "Samples" / "snare.aif", aiff(120));
     moduleFolder = backslashForm(root);
-    sampleRoot = root;
-    std::atexit(removeSampleRoot);
     return 0;
 }
 

@@ -12,7 +12,8 @@
 namespace testfiles {
 
 // A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes.
+// contents when the object goes. Each object creates a folder no other
+// object or process holds (path() is empty if none could be made).
 class ScratchFolder {
   public:
     explicit ScratchFolder(const std::string& tag) {
@@ -25,10 +26,12 @@ class ScratchFolder {
             if (std::filesystem::create_directories(path_, error))
                 return;
         }
+        path_.clear(); // never one of another's folders
     }
     ~ScratchFolder() {
         std::error_code error;
-        std::filesystem::remove_all(path_, error);
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, error);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
