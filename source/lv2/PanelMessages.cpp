@@ -1,0 +1,183 @@
+#include "lv2/PanelMessages.h"
+
+#include <cstring>
+
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
+
+#include "lv2/Lv2Protocol.h"
+
+namespace tamo_lv2 {
+
+bool PanelUrids::map(const LV2_URID_Map* map) {
+    if (map == nullptr || map->map == nullptr)
+        return false;
+    struct Entry {
+        LV2_URID* urid;
+        const char* uri;
+    };
+    const Entry entries[] = {
+        {&atomObject, LV2_ATOM__Object},
+        {&atomBlank, LV2_ATOM__Blank},
+        {&atomInt, LV2_ATOM__Int},
+        {&atomBool, LV2_ATOM__Bool},
+        {&atomString, LV2_ATOM__String},
+        {&atomTuple, LV2_ATOM__Tuple},
+        {&atomEventTransfer, LV2_ATOM__eventTransfer},
+        {&patchGet, LV2_PATCH__Get},
+        {&audition, kAudition},
+        {&pad, kPad},
+        {&echo, kEcho},
+        {&enabled, kEnabled},
+        {&panelState, kPanelState},
+        {&padLights, kPadLights},
+        {&padLabels, kPadLabels},
+        {&labels, kLabels},
+    };
+    for (const Entry& entry : entries) {
+        *entry.urid = map->map(map->handle, entry.uri);
+        if (*entry.urid == 0)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The object body of `atom` when it is a complete object of type `type`.
+const LV2_Atom_Object* objectOfType(const PanelUrids& urids, const void* atom, uint32_t size,
+                                    LV2_URID type) {
+    if (atom == nullptr || size < sizeof(LV2_Atom_Object))
+        return nullptr;
+    const auto* object = static_cast<const LV2_Atom_Object*>(atom);
+    if (object->atom.type != urids.atomObject && object->atom.type != urids.atomBlank)
+        return nullptr;
+    if (object->atom.size < sizeof(LV2_Atom_Object_Body) ||
+        object->atom.size > size - sizeof(LV2_Atom))
+        return nullptr;
+    return object->body.otype == type ? object : nullptr;
+}
+
+// Visits the object's properties whose headers and values lie inside it.
+template <typename Visit> void forEachProperty(const LV2_Atom_Object* object, Visit visit) {
+    const auto* body = reinterpret_cast<const uint8_t*>(&object->body);
+    const uint32_t total = object->atom.size;
+    uint32_t at = sizeof(LV2_Atom_Object_Body);
+    while (total - at >= sizeof(LV2_Atom_Property_Body)) {
+        const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*>(body + at);
+        const uint32_t room = total - at - static_cast<uint32_t>(sizeof(LV2_Atom_Property_Body));
+        if (property->value.size > room)
+            return;
+        visit(property->key, &property->value);
+        const uint32_t step = lv2_atom_pad_size(
+            static_cast<uint32_t>(sizeof(LV2_Atom_Property_Body)) + property->value.size);
+        if (step > total - at)
+            return;
+        at += step;
+    }
+}
+
+} // namespace
+
+PanelMessage PanelMessage::object(const PanelUrids& urids, LV2_URID type, LV2_URID key,
+                                  LV2_URID valueType, int32_t value) {
+    PanelMessage message;
+    LV2_Atom_Forge forge;
+    std::memset(&forge, 0, sizeof forge);
+    forge.Object = urids.atomObject;
+    lv2_atom_forge_set_buffer(&forge, message.bytes_, kPanelMessageCapacity);
+    LV2_Atom_Forge_Frame frame;
+    LV2_Atom_Forge_Ref ref = lv2_atom_forge_object(&forge, &frame, 0, type);
+    if (ref != 0 && key != 0) {
+        const LV2_Atom_Int property = {{sizeof(int32_t), valueType}, value};
+        ref = lv2_atom_forge_key(&forge, key);
+        ref = ref != 0 ? lv2_atom_forge_primitive(&forge, &property.atom) : 0;
+    }
+    if (ref == 0)
+        return PanelMessage();
+    lv2_atom_forge_pop(&forge, &frame);
+    message.size_ = static_cast<uint32_t>(sizeof(LV2_Atom)) + message.atom()->size;
+    return message;
+}
+
+PanelMessage PanelMessage::audition(const PanelUrids& urids, int32_t pad) {
+    return object(urids, urids.audition, urids.pad, urids.atomInt, pad);
+}
+
+PanelMessage PanelMessage::echo(const PanelUrids& urids, bool enabled) {
+    return object(urids, urids.echo, urids.enabled, urids.atomBool, enabled ? 1 : 0);
+}
+
+PanelMessage PanelMessage::patchGet(const PanelUrids& urids) {
+    return object(urids, urids.patchGet, 0, 0, 0);
+}
+
+bool readPanelState(const PanelUrids& urids, const void* atom, uint32_t size, PanelState* out) {
+    const LV2_Atom_Object* object = objectOfType(urids, atom, size, urids.panelState);
+    if (object == nullptr || out == nullptr)
+        return false;
+    bool haveLights = false;
+    bool haveEcho = false;
+    PanelState state;
+    forEachProperty(object, [&](LV2_URID key, const LV2_Atom* value) {
+        if (key == urids.padLights && value->type == urids.atomInt &&
+            value->size >= sizeof(int32_t)) {
+            state.padLights =
+                static_cast<uint32_t>(reinterpret_cast<const LV2_Atom_Int*>(value)->body);
+            haveLights = true;
+        } else if (key == urids.enabled && value->type == urids.atomBool &&
+                   value->size >= sizeof(int32_t)) {
+            state.echo = reinterpret_cast<const LV2_Atom_Bool*>(value)->body != 0;
+            haveEcho = true;
+        }
+    });
+    if (!haveLights || !haveEcho)
+        return false;
+    *out = state;
+    return true;
+}
+
+bool readPadLabels(const PanelUrids& urids, const void* atom, uint32_t size, PadLabels* out) {
+    const LV2_Atom_Object* object = objectOfType(urids, atom, size, urids.padLabels);
+    if (object == nullptr || out == nullptr)
+        return false;
+    const LV2_Atom* tuple = nullptr;
+    forEachProperty(object, [&](LV2_URID key, const LV2_Atom* value) {
+        if (key == urids.labels && value->type == urids.atomTuple)
+            tuple = value;
+    });
+    if (tuple == nullptr)
+        return false;
+
+    PadLabels labels;
+    const auto* items = reinterpret_cast<const uint8_t*>(tuple + 1);
+    const uint32_t total = tuple->size;
+    uint32_t at = 0;
+    int32_t pad = 0;
+    while (pad < kPadCount && total - at >= sizeof(LV2_Atom)) {
+        const auto* item = reinterpret_cast<const LV2_Atom*>(items + at);
+        if (item->size > total - at - sizeof(LV2_Atom) || item->type != urids.atomString)
+            return false;
+        // The string's own bytes up to its terminator, within the atom.
+        const char* text = reinterpret_cast<const char*>(item + 1);
+        uint32_t length = 0;
+        while (length < item->size && text[length] != '\0')
+            ++length;
+        if (length > static_cast<uint32_t>(kPadLabelCapacity - 1))
+            length = kPadLabelCapacity - 1;
+        std::memcpy(labels.text[pad], text, length);
+        labels.text[pad][length] = '\0';
+        ++pad;
+        const uint32_t step =
+            lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom)) + item->size);
+        if (step > total - at)
+            break;
+        at += step;
+    }
+    if (pad != kPadCount)
+        return false;
+    *out = labels;
+    return true;
+}
+
+} // namespace tamo_lv2
