@@ -214,11 +214,9 @@ GuiControl* DrumEditor::buildControl(const LayoutEntry& entry) {
         return light;
     }
     case kindLogo: {
-        auto* logo = new (std::nothrow) ToggleButton(
-            ViewRect(x, y, x + kLogoWidth, y + kLogoHeight), this, tag, bitmap(kBitmapLogo));
-        if (logo != nullptr)
-            logo->setValue(model_->echoEnabled() ? 1.0f : 0.0f);
-        return logo;
+        // Its value comes from the model with the other controls'.
+        return new (std::nothrow) ToggleButton(ViewRect(x, y, x + kLogoWidth, y + kLogoHeight),
+                                               this, tag, bitmap(kBitmapLogo));
     }
     case kindPadLabel: {
         auto* label = new (std::nothrow) TextField(
@@ -244,6 +242,8 @@ void DrumEditor::rememberControl(int32_t tag, GuiControl* control) {
         panoramaKnob_ = control;
     else if (tag == tagOutputDisplay)
         outputDisplay_ = static_cast<OutputDisplay*>(control);
+    else if (tag == tagLogo)
+        logo_ = control;
     else if (tag >= tagPadLight && tag < tagPadLight + kPadCount)
         padLights_[tag - tagPadLight] = control;
     else if (tag >= tagPadLabel && tag < tagPadLabel + kPadCount)
@@ -259,6 +259,7 @@ void DrumEditor::forgetControls() {
         c = nullptr;
     panoramaKnob_ = nullptr;
     outputDisplay_ = nullptr;
+    logo_ = nullptr;
 }
 
 void DrumEditor::closePanel() {
@@ -287,6 +288,10 @@ void DrumEditor::applyUpdate() {
         panoramaKnob_->setValue(model_->parameterValue(kParamPadPan + selectedPad_));
     if (outputDisplay_ != nullptr)
         outputDisplay_->setValue(model_->parameterValue(kParamPadOutput + selectedPad_));
+    // The echo may change apart from the logo (a panel that runs beside its
+    // plug-in hears it from there).
+    if (logo_ != nullptr)
+        logo_->setValue(model_->echoEnabled() ? 1.0f : 0.0f);
     refreshPads();
 }
 

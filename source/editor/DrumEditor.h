@@ -88,7 +88,7 @@ class DrumEditor : public PanelEditor, public ValueListener {
     void closePanel() override;               // 3: destroys the frame and its controls
     // The PanelEditor idle, then the pad lights that changed.
     void idle() override;        // 4
-    void applyUpdate() override; // 5: every control from the parameters
+    void applyUpdate() override; // 5: every control from the model
     // 6 to 8 as PanelEditor
     // Lights, the selected pad's panorama and output, and the labels.
     virtual void refreshPads(); // 9
@@ -122,6 +122,7 @@ class DrumEditor : public PanelEditor, public ValueListener {
     TextField* padLabels_[kPadCount] = {};
     GuiControl* panoramaKnob_ = nullptr;
     OutputDisplay* outputDisplay_ = nullptr;
+    GuiControl* logo_ = nullptr;
     PanelBitmap* bitmaps_[kPanelBitmapCount] = {};
     int32_t selectedPad_ = 0;
     std::atomic<bool> labelsNeedRefresh_{true};
