@@ -92,7 +92,7 @@ Kit& kit() {
 
 void BM_LoadSampleMap(benchmark::State& state) {
     Kit& k = kit();
-    std::vector<SampleZone*> table(kZoneTableSize, nullptr);
+    std::vector<SampleZone*> table(kKeyMapCells, nullptr);
     for (auto _ : state) {
         const int32_t zones = loadSampleMapFromText(k.map.data(), k.map.size(), k.folder.c_str(),
                                                     table.data(), kHostRate);

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<SampleZone*> table(kZoneTableSize, nullptr);
+std::vector<SampleZone*> table(kKeyMapCells, nullptr);
 std::string moduleFolder;
 
 void put16(std::vector<uint8_t>& out, uint32_t v, bool big) {
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t zones = loadSampleMapFromText(reinterpret_cast<const char*>(data), size,
                                                 moduleFolder.c_str(), table.data(), 44100.0);
     check(zones >= 0);
-    for (int cell = 0; cell < kZoneTableSize; ++cell) {
+    for (int cell = 0; cell < kKeyMapCells; ++cell) {
         const SampleZone* zone = table[cell];
         if (zone == nullptr)
             continue;

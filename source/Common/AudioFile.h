@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "Common/AudioFormat.h"
-#include "Common/CommonLimits.h"
+#include "Common/Limits.h"
 
 class AudioFileHandler;
 class FileStream;

@@ -1,6 +1,11 @@
 // Base of the format readers. A handler walks the chunks of its owner's file
 // and fills in the owner's format description; it holds the file stream only
 // while the file is open.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Common/CommonLimits.h"
+#include "Common/Limits.h"
 #include "platform/Platform.h"
 
 class FileStream {

@@ -1,5 +1,8 @@
-// Chunk ids of the audio file formats, built from their four characters in
-// file order, so no multi-character literals are needed.
+// Four-character codes, first character in the most significant byte: the
+// chunk ids of the audio file formats (in file order) and the ids of the host
+// interface. Built from the characters, so no multi-character literals are
+// needed. Header-only, with nothing but <cstdint>, so the host interface's
+// contract header can include it.
 #pragma once
 
 #include <cstdint>

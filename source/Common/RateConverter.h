@@ -12,6 +12,11 @@
 // One instance converts one signal; for a second channel take a fresh
 // instance with the same rates, so both channels yield the same length.
 // Allocates nothing; runs on the loading thread, never in the audio path.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

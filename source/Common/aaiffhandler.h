@@ -1,4 +1,9 @@
 // Reader of AIFF and AIFC headers. Integers in these files are big-endian.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "Common/AudioFileHandler.h"

@@ -15,6 +15,11 @@
 // Threads: everything runs on the host's user-interface side, except that
 // requestUpdate (a parameter change) and markLabelsForRefresh (a kit load)
 // may come from elsewhere; both only set flags that the next idle reads.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <atomic>

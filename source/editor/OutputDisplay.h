@@ -4,6 +4,11 @@
 //
 // The digits are drawn from the display's top-left corner at `digitPitch`
 // apart and may reach past the control's own rect, as the panel art expects.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,10 @@
 // A strip stepped frame by frame by its owner while running; a click starts
 // or stops it. The value is a pixel offset into the strip.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "gui/GuiControl.h"

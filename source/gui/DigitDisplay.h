@@ -1,5 +1,10 @@
 // A whole number drawn with digit images (0 to 9 stacked vertically), most
 // significant digit first, at up to 7 positions of its own.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "gui/GuiControl.h"

@@ -1,6 +1,11 @@
 // The editor object a plug-in holds: the panel library's side of the host
 // layer's PluginEditor. The host's editor opcodes reach it through the
 // plug-in's dispatch; PanelEditor adds the frame on top.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <atomic>

@@ -1,6 +1,11 @@
 // A view holding a float value that the user may change. Values are set from
 // outside with setValue (no drawing, no notification); the next refresh draws
 // a control whose value differs from the value it last drew.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Common/BoundedText.h"
+
 const FontPreset kFontPresets[kFontPresetCount] = {
     {"Arial", 12, 700, kFontVariablePitch | kFontFamilySwiss},
     {"Arial", 18, 400, kFontVariablePitch | kFontFamilySwiss},
@@ -17,7 +19,7 @@ FontRequest makeFontRequest(int index, int size) {
         index = 0;
     const FontPreset& preset = kFontPresets[index];
     FontRequest request;
-    std::strncpy(request.face, preset.face, kFontFaceLength - 1);
+    copyBounded(request.face, preset.face, kFontFaceLength);
     request.height = -(size != 0 ? size : preset.size);
     request.weight = index == 0 ? 700 : 400;
     request.pitchAndFamily = preset.pitchAndFamily;

@@ -1,5 +1,10 @@
 // Base of everything drawn on the panel. Rects are in the panel window's
 // client coordinates.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "gui/GuiTypes.h"

@@ -1,6 +1,11 @@
 // A bar built from an "on" and an "off" picture of the same size, in steps,
 // growing rightwards (style bit 1) or upwards. Each draw lets the bar fall by
 // at most the fall-back amount below the value it drew last.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "gui/GuiControl.h"

@@ -1,6 +1,11 @@
 // The editor base of a bitmap panel: holds the panel rect the host reads and
 // the frame while the panel is open, refreshes the frame from idle calls and
 // throttles the idle work that controls run while they track the mouse.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,11 @@
 // The panel's root view: owns the child window inside the host's editor
 // window, the views in insertion order and one reference to the background,
 // and routes paint, clicks and idle refreshes to the views.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

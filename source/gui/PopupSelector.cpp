@@ -4,16 +4,12 @@
 #include <cstring>
 #include <new>
 
+#include "Common/BoundedText.h"
 #include "gui/DrawSurface.h"
 #include "gui/PanelBitmap.h"
 #include "gui/PanelFrame.h"
 
 namespace {
-void copyBounded(char* to, const char* from) {
-    const size_t length = strnlen(from, kDisplayTextCapacity - 1);
-    std::memcpy(to, from, length);
-    to[length] = 0;
-}
 bool isSeparator(const char* text) {
     return text[0] == '-' && text[1] == 0;
 }
@@ -89,7 +85,7 @@ int32_t PopupSelector::insertEntry(const char* text, int32_t position) {
     auto* buffer = static_cast<char*>(std::malloc(kDisplayTextCapacity));
     if (buffer == nullptr)
         return 0;
-    copyBounded(buffer, text != nullptr ? text : "");
+    copyBounded(buffer, text != nullptr ? text : "", kDisplayTextCapacity);
     if (position >= 0 && position < count_) {
         std::memmove(entries_ + position + 1, entries_ + position,
                      sizeof(char*) * static_cast<size_t>(count_ - position));
@@ -109,7 +105,7 @@ int32_t PopupSelector::currentEntry(char* buffer) {
     if (current_ < 0 || current_ >= count_)
         return -1;
     if (buffer != nullptr)
-        copyBounded(buffer, entries_[current_]);
+        copyBounded(buffer, entries_[current_], kDisplayTextCapacity);
     return current_;
 }
 
@@ -125,7 +121,7 @@ int32_t PopupSelector::entryText(int32_t index, char* buffer) {
     if (index < 0 || index >= count_)
         return 0;
     if (buffer != nullptr)
-        copyBounded(buffer, entries_[index]);
+        copyBounded(buffer, entries_[index], kDisplayTextCapacity);
     return 1;
 }
 

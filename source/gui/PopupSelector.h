@@ -1,6 +1,11 @@
 // A control showing one entry of a list and letting the user choose another
 // from a modal pop-up list under (or, with kPopupAtTop, over) it. Choosing
 // does not change the value: listeners ask currentEntry.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "gui/ValueDisplay.h"

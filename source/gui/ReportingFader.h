@@ -1,5 +1,10 @@
 // A horizontal fader drawn straight onto the surface without background,
 // telling an optional companion where its handle went after every draw.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "gui/HorizontalFader.h"

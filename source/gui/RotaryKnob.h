@@ -2,6 +2,11 @@
 // left, the middle straight up, max at the lower right, growing clockwise.
 // The mouse is absolute: the value jumps to the angle of the pointer, and the
 // quarter below the knob snaps to min (left half) or max (right half).
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "gui/GuiControl.h"

@@ -3,22 +3,17 @@
 #include <cstring>
 #include <new>
 
+#include "Common/BoundedText.h"
 #include "gui/DrawSurface.h"
 #include "gui/PanelFrame.h"
 
-namespace {
-void copyBounded(char* to, const char* from) {
-    const size_t length = strnlen(from, kDisplayTextCapacity - 1);
-    std::memcpy(to, from, length);
-    to[length] = 0;
-}
-} // namespace
+namespace {} // namespace
 
 TextField::TextField(const ViewRect& rect, ValueListener* listener, int32_t tag, const char* text,
                      PanelBitmap* background, int32_t style)
     : ValueDisplay(rect, listener, tag, background, style) {
     if (text != nullptr)
-        copyBounded(text_, text);
+        copyBounded(text_, text, kDisplayTextCapacity);
 }
 
 TextField::~TextField() {
@@ -31,13 +26,13 @@ TextField::~TextField() {
 void TextField::storeText(const char* text) {
     if (text == nullptr)
         return;
-    copyBounded(text_, text);
+    copyBounded(text_, text, kDisplayTextCapacity);
     markForRedraw();
 }
 
 void TextField::copyText(char* buffer) {
     if (buffer != nullptr)
-        copyBounded(buffer, text_);
+        copyBounded(buffer, text_, kDisplayTextCapacity);
 }
 
 void TextField::setTextFormatter(TextFormatter formatter) {
@@ -51,7 +46,7 @@ void TextField::draw(DrawSurface* surface) {
         textFormatter_(text_, shown);
         shown[kDisplayTextCapacity - 1] = 0;
     } else {
-        copyBounded(shown, text_);
+        copyBounded(shown, text_, kDisplayTextCapacity);
     }
     drawDisplayText(surface, shown, nullptr);
 }
@@ -84,7 +79,7 @@ void TextField::endEdit() {
         return;
     GuiBackend& backend = guiBackend();
     char previous[kDisplayTextCapacity];
-    copyBounded(previous, text_);
+    copyBounded(previous, text_, kDisplayTextCapacity);
     backend.readTextEntry(editWindow_, text_, kDisplayTextCapacity);
     text_[kDisplayTextCapacity - 1] = 0;
     GuiWindow entry = editWindow_;

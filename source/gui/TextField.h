@@ -2,6 +2,11 @@
 // one-line entry over the control: a left click starts editing, Return, a
 // loss of focus or a click elsewhere in the panel ends it. The listener hears
 // of the edit only when the text changed.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "gui/GuiBackend.h"

@@ -2,6 +2,11 @@
 // framed box, optional shadow, one line in a preset font. ValueDisplay itself
 // shows its value ("%2.2f" or a formatter's text). Look setters only mark the
 // control; the next refresh draws it.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

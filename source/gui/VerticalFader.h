@@ -2,6 +2,11 @@
 // handle's top edge). The press must hit the handle; the handle then follows
 // the pointer keeping the grab point. Shift gives a tenth of the movement,
 // measured from the value at which Shift came into play; Alt-click resets.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "gui/GuiControl.h"

@@ -2,6 +2,11 @@
 // through an offscreen). Entry rects are in the same panel coordinates as the
 // group's own rect; through the offscreen they are shifted by the group's
 // top-left corner. The group does not own its entries.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Common/BoundedText.h"
 #include "host/PluginEditor.h"
 
 namespace {
@@ -50,8 +51,9 @@ float TAMO_CALL getParameterForward(PluginDescriptor* d, int32_t index) {
 }
 }
 
+// The number texts go into buffers of kParamTextLength + 1 bytes.
 void copyText(char* text, const char* source) {
-    std::memcpy(text, source, std::strlen(source) + 1);
+    copyBounded(text, source, kParamTextLength + 1);
 }
 
 } // namespace

@@ -5,6 +5,11 @@
 // Threads: the host calls setParameter/getParameter and the process entries
 // from its audio side, everything else from its user-interface side; the two
 // may overlap. Nothing here allocates after construction.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include "host/PluginTypes.h"

@@ -6,6 +6,11 @@
 // Threads: requestUpdate may come from any thread (parameter changes arrive on
 // the audio side too) and must only set a flag; everything else runs on the
 // host's user-interface side.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

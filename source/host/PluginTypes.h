@@ -9,14 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Four-character code with the first character in the most significant byte,
-// so fourCharCode("MoxP") stored little-endian reads P, x, o, M in memory.
-constexpr int32_t fourCharCode(const char (&text)[5]) {
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24) |
-                                (static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16) |
-                                (static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8) |
-                                static_cast<uint32_t>(static_cast<uint8_t>(text[3])));
-}
+#include "Common/FourCharCode.h"
+
+// The ids are four-character codes with the first character in the most
+// significant byte, so kDescriptorMagic stored little-endian reads P, x, o, M
+// in memory.
 
 constexpr int32_t kDescriptorMagic = fourCharCode("MoxP");
 constexpr int32_t kDefaultUniqueId = fourCharCode("NoEf");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "Common/BoundedText.h"
 #include "host/PluginEditor.h"
 #include "platform/Platform.h"
 #include "samples/SampleMap.h"
@@ -20,15 +21,6 @@ constexpr int32_t kInitialGroupLimit = 128;
 constexpr int32_t kLoadGroupLimit = 32;
 const char kFallbackMapName[] = "Drums.smps";
 const char kMapSuffix[] = ".txt";
-
-// Copies at most capacity - 1 characters and always terminates.
-void copyBounded(char* target, const char* source, size_t capacity) {
-    size_t length = 0;
-    while (length + 1 < capacity && source[length] != '\0')
-        ++length;
-    std::memcpy(target, source, length);
-    target[length] = '\0';
-}
 
 bool validProgram(int32_t program) {
     return program >= 0 && program < kProgramCount;
@@ -399,9 +391,9 @@ void DrumInstrument::setPadSounding(int32_t pad, bool sounding) noexcept {
 }
 
 const SampleZone* DrumInstrument::zoneAt(int32_t key, int32_t velocity) const noexcept {
-    if (key < 0 || key >= kMidiKeyCount || velocity < 0 || velocity >= kMidiKeyCount)
+    if (key < 0 || key >= kMidiKeyCount || velocity < 0 || velocity >= kMidiVelocityCount)
         return nullptr;
-    return zoneTable_[key * kMidiKeyCount + velocity];
+    return zoneTable_[key * kMidiVelocityCount + velocity];
 }
 
 VoiceGroup* DrumInstrument::voiceGroup(int32_t group) const noexcept {

@@ -20,15 +20,20 @@
 //   audio side at the start of its next call;
 // - parameter values, the current kit, the pad lights and the flags that
 //   cross threads are atomics.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
+#include "Common/Limits.h"
 #include "host/ExtendedEffect.h"
 #include "instrument/AudioHandOver.h"
 #include "instrument/DrumKit.h"
-#include "voice/VoiceLimits.h"
 
 class GroupEntryPool;
 class VoiceGroup;
@@ -37,7 +42,6 @@ struct SampleZone;
 
 constexpr int32_t kProgramCount = kKitCount;
 constexpr int32_t kOutputCount = 6;
-constexpr int32_t kKeyMapCells = 128 * 128;
 constexpr int32_t kDrumUniqueId = fourCharCode("aLin");
 static_assert(kDrumUniqueId == 0x614C696E, "unique id");
 

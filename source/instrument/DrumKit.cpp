@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "Common/BoundedText.h"
+
 namespace {
 
 const char kDefaultKitName[] = "GM Real Drumset";
@@ -15,19 +17,6 @@ const char* const kBankNames[kKitCount] = {
     kDefaultKitName,    kDefaultKitName,       kDefaultKitName,       kDefaultKitName,
     kDefaultKitName,    kDefaultKitName,       kDefaultKitName,       kDefaultKitName,
 };
-
-// Copies at most size - 1 characters and always terminates.
-void copyBounded(char* target, int32_t size, const char* source) {
-    if (source == nullptr) {
-        target[0] = '\0';
-        return;
-    }
-    int32_t length = 0;
-    while (length < size - 1 && source[length] != '\0')
-        ++length;
-    std::memcpy(target, source, static_cast<size_t>(length));
-    target[length] = '\0';
-}
 
 // One block of 18 pad parameters. The name texts are padded with blanks to a
 // fixed width; a one-digit pad number gets one more leading blank than a
@@ -52,12 +41,12 @@ const PadBlock kPadBlocks[] = {
 KitParameter::KitParameter(int32_t index, float defaultValue, const char* name,
                            const char* label) noexcept
     : value(defaultValue), index(index) {
-    copyBounded(this->label, kParamLabelSize, label);
-    copyBounded(this->name, kParamNameSize, name);
+    copyBounded(this->label, label, kParamLabelSize);
+    copyBounded(this->name, name, kParamNameSize);
 }
 
 DrumKit::DrumKit() {
-    copyBounded(name, kKitNameSize, kDefaultKitName);
+    copyBounded(name, kDefaultKitName, kKitNameSize);
     for (KitParameter*& parameter : parameters)
         parameter = nullptr;
     parameters[kParamVolume] =
@@ -91,13 +80,13 @@ bool DrumKit::isComplete() const noexcept {
 
 void DrumKit::setName(const char* text) noexcept {
     if (text != nullptr)
-        copyBounded(name, kKitNameSize, text);
+        copyBounded(name, text, kKitNameSize);
 }
 
 void DrumKit::copyFrom(const DrumKit& other) noexcept {
     if (&other == this)
         return;
-    copyBounded(name, kKitNameSize, other.name);
+    copyBounded(name, other.name, kKitNameSize);
     for (int32_t i = 0; i < kKitParameterCount; ++i)
         if (parameters[i] != nullptr && other.parameters[i] != nullptr)
             parameters[i]->value.store(other.parameters[i]->value.load());

@@ -2,13 +2,14 @@
 #include <atomic>
 #include <cstring>
 
+#include "Common/Limits.h"
 #include "platform/Platform.h"
 
 namespace {
 std::atomic<void*> moduleHandle{nullptr};
 std::atomic<bool> testClockSet{false};
 std::atomic<uint32_t> testClockTicks{0};
-char testModulePath[2048];
+char testModulePath[kPathSize];
 bool testModulePathSet = false;
 } // namespace
 

@@ -10,8 +10,8 @@
 #include <new>
 
 #include "Common/AudioFile.h"
-#include "Common/CommonLimits.h"
 #include "Common/FileStream.h"
+#include "Common/Limits.h"
 #include "Common/RateConverter.h"
 #include "platform/Platform.h"
 #include "samples/MapFieldReader.h"
@@ -238,14 +238,14 @@ bool readZone(MapContext& map, SampleZone& zone) {
 void enterZone(SampleZone** table, SampleZone* zone) {
     for (int key = zone->keyLow; key <= zone->keyHigh; ++key)
         for (int velocity = zone->velocityLow; velocity <= zone->velocityHigh; ++velocity)
-            table[key * kZoneVelocityCount + velocity] = zone;
+            table[key * kMidiVelocityCount + velocity] = zone;
 }
 
 // Zones that later zones hid from every cell can never be played or
 // released through the table; they go now. `accepted` is linked through
 // releaseNext.
 void releaseHiddenZones(SampleZone** table, SampleZone* accepted) {
-    for (int i = 0; i < kZoneTableSize; ++i)
+    for (int i = 0; i < kKeyMapCells; ++i)
         if (table[i] != nullptr)
             table[i]->releaseListed = true;
     while (accepted != nullptr) {
@@ -339,7 +339,7 @@ void releaseZones(SampleZone** zoneTable) {
     if (zoneTable == nullptr)
         return;
     SampleZone* listed = nullptr;
-    for (int i = 0; i < kZoneTableSize; ++i) {
+    for (int i = 0; i < kKeyMapCells; ++i) {
         SampleZone* zone = zoneTable[i];
         if (zone != nullptr && !zone->releaseListed) {
             zone->releaseListed = true;

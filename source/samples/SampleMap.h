@@ -1,7 +1,7 @@
 // The sample map: a text file beside the plug-in module that names a folder
 // of sample files and lists zones. Loading reads every zone's sample,
 // converts it to floats at the host's rate and enters the zone into a key map
-// of kZoneTableSize cells (key * 128 + velocity); later zones win cells that
+// of kKeyMapCells cells (key * 128 + velocity); later zones win cells that
 // earlier ones held.
 //
 // These run outside the audio path (the instrument loads from its idle and

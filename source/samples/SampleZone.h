@@ -9,13 +9,7 @@
 
 #include <cstdint>
 
-// Cell key * 128 + velocity, key and velocity 0..127.
-constexpr int kZoneTableSize = 16384;
-constexpr int kZoneKeyCount = 128;
-constexpr int kZoneVelocityCount = 128;
-// Zone names: 30 characters and the terminator, in a 32-byte field.
-constexpr int kZoneNameSize = 32;
-constexpr int kZoneNameLimit = 30;
+#include "Common/Limits.h"
 
 struct SampleZone {
     SampleZone() = default;

@@ -10,6 +10,11 @@
 //
 // Threads: every operation runs on the audio side (the manager's event
 // delivery and rendering); nothing allocates, locks or waits.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "voice/VoiceLimits.h"
+#include "Common/Limits.h"
 
 class Voice;
 

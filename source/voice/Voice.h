@@ -6,6 +6,11 @@
 //
 // Threads: every virtual operation is called from the audio side (event
 // delivery or rendering), so overrides must not allocate, lock or wait.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>

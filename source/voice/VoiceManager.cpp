@@ -356,7 +356,7 @@ Voice* VoiceManager::allocateVoice(int16_t channel, int16_t key) noexcept {
     if (capacity_ == 0)
         return nullptr;
     releaseRetriggeredNotes(channel, key);
-    if (soundingCount_ * 2 >= capacity_)
+    if (soundingCount_ >= softStealThreshold(capacity_))
         stealOldestVoice();
     Voice* voice = nullptr;
     if (soundingCount_ < capacity_)

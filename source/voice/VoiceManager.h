@@ -18,12 +18,17 @@
 //   call, including those made for the user interface (freeAllVoices for a
 //   suspend, noteOn for a pad audition, allNotesOff for a kit load), must be
 //   serialised with the audio thread by the owner.
+//
+// Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
+// place in the root class's order of virtual operations, counted from 0.
+// Derived classes keep that order: an override carries the number of the
+// slot it fills, new operations take the next numbers, nothing goes between.
 #pragma once
 
 #include <cstdint>
 
+#include "Common/Limits.h"
 #include "voice/Voice.h"
-#include "voice/VoiceLimits.h"
 
 class EffectBase;
 struct EventList;

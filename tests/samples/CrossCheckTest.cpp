@@ -127,7 +127,7 @@ TEST_F(CrossCheckTest, MapZonesHoldTheReferenceFrames) {
         std::filesystem::copy_file(folder->path() / fileName(v), folder->path() / name,
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    std::vector<SampleZone*> table(kZoneTableSize, nullptr);
+    std::vector<SampleZone*> table(kKeyMapCells, nullptr);
     testing::internal::CaptureStderr();
     const int32_t zones = loadSampleMapFromText(map.data(), map.size(), "", table.data(), 48000.0);
     testing::internal::GetCapturedStderr();

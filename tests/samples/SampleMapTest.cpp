@@ -57,7 +57,7 @@ std::vector<int32_t> mirroredStereo(int frames) {
 
 class SampleMapTest : public testing::Test {
   protected:
-    SampleMapTest() : table(kZoneTableSize, nullptr) {
+    SampleMapTest() : table(kKeyMapCells, nullptr) {
         folder.write("Samples/kick.wav", waveFile(1, 16, 44100, ramp(kKickFrames, 100)));
         folder.write("Samples/stereo48.wav", waveFile(2, 24, 48000, mirroredStereo(kStereoFrames)));
         folder.write("Samples/snare.aif", aiffFile(1, 24, 44100.0, ramp(50, 1000)));
@@ -81,7 +81,7 @@ class SampleMapTest : public testing::Test {
     // The zone holds exactly the cells of its rectangle.
     void expectRectangle(const SampleZone* zone) const {
         int held = 0;
-        for (int i = 0; i < kZoneTableSize; ++i)
+        for (int i = 0; i < kKeyMapCells; ++i)
             held += table[i] == zone;
         const int area =
             (zone->keyHigh - zone->keyLow + 1) * (zone->velocityHigh - zone->velocityLow + 1);
@@ -261,7 +261,7 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
         const SampleZone* zone = cell(e.keyLow, e.velocityLow);
         if (e.zones == 0) {
             EXPECT_EQ(zones, 0);
-            EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kZoneTableSize);
+            EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kKeyMapCells);
             continue;
         }
         EXPECT_EQ(zones, e.zones);
@@ -382,7 +382,7 @@ TEST_F(SampleMapTest, LaterZonesWinTheirCells) {
     EXPECT_EQ(cell(36, 64), nullptr);
     EXPECT_NE(cell(70, 1), nullptr);
     EXPECT_EQ(load("nonsense"), 0);
-    EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kZoneTableSize);
+    EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kKeyMapCells);
 }
 
 TEST_F(SampleMapTest, LoadsTheMapBesideTheModule) {
@@ -412,16 +412,16 @@ TEST_F(SampleMapTest, OverlongPathsFailCleanly) {
 }
 
 TEST(ReleaseZonesTest, EachDistinctZoneOnceAndEveryCellEmptied) {
-    std::vector<SampleZone*> table(kZoneTableSize, nullptr);
+    std::vector<SampleZone*> table(kKeyMapCells, nullptr);
     auto* shared = new SampleZone;
     shared->samples = new float[8];
     auto* single = new SampleZone;
     for (int velocity = 1; velocity < 128; ++velocity)
         table[36 * 128 + velocity] = shared;
-    table[kZoneTableSize - 1] = shared;
+    table[kKeyMapCells - 1] = shared;
     table[5] = single;
     releaseZones(table.data());
-    EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kZoneTableSize);
+    EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kKeyMapCells);
     releaseZones(table.data()); // an empty table stays empty
     releaseZones(nullptr);
 }

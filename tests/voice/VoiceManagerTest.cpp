@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
+#include "Common/Limits.h"
 #include "VoiceTestSupport.h"
-#include "voice/VoiceLimits.h"
 
 namespace {
 

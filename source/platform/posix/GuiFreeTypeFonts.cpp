@@ -8,6 +8,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Common/BoundedText.h"
+
 namespace {
 // Windows-1252 0x80..0x9F; 0 where the code page has no character.
 constexpr uint16_t kCp1252High[32] = {
@@ -42,11 +44,6 @@ const char* substituteFamily(const char* face) {
     return face;
 }
 
-void copyBounded(char* to, const char* from, size_t capacity) {
-    const size_t length = strnlen(from, capacity - 1);
-    std::memcpy(to, from, length);
-    to[length] = 0;
-}
 } // namespace
 
 GuiFreeTypeFonts::GuiFreeTypeFonts() = default;
@@ -89,7 +86,7 @@ bool GuiFreeTypeFonts::findFontFile(const char* face, bool bold, char* path, int
     int faceIndex = 0;
     const bool ok = FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch &&
                     file != nullptr &&
-                    strnlen(reinterpret_cast<const char*>(file), kPathCapacity) < kPathCapacity;
+                    strnlen(reinterpret_cast<const char*>(file), kPathSize) < kPathSize;
     if (ok) {
         FcPatternGetInteger(found, FC_INDEX, 0, &faceIndex);
         copyBounded(path, reinterpret_cast<const char*>(file), static_cast<size_t>(capacity));
@@ -98,7 +95,7 @@ bool GuiFreeTypeFonts::findFontFile(const char* face, bool bold, char* path, int
             Match& m = matches_[matchCount_++];
             copyBounded(m.face, face, kFontFaceLength);
             m.bold = bold;
-            copyBounded(m.path, path, kPathCapacity);
+            copyBounded(m.path, path, kPathSize);
             m.index = faceIndex;
         }
     }
@@ -116,9 +113,9 @@ void* GuiFreeTypeFonts::openFont(const FontRequest& request) {
         return nullptr;
     char face[kFontFaceLength];
     copyBounded(face, request.face, kFontFaceLength);
-    char path[kPathCapacity];
+    char path[kPathSize];
     int32_t index = 0;
-    if (!findFontFile(face, request.weight >= 600, path, kPathCapacity, &index))
+    if (!findFontFile(face, request.weight >= 600, path, kPathSize, &index))
         return nullptr;
     auto* font = new (std::nothrow) OpenFont();
     if (font == nullptr)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "Common/Limits.h"
 #include "gui/PixelBackend.h"
 
 struct FT_LibraryRec_;
@@ -35,11 +36,10 @@ class GuiFreeTypeFonts : public PixelFontEngine {
     int32_t openFaces_ = 0;
 
     static constexpr int kMatchCacheSize = 16;
-    static constexpr int kPathCapacity = 1024;
     struct Match {
         char face[kFontFaceLength];
         bool bold;
-        char path[kPathCapacity];
+        char path[kPathSize];
         int32_t index;
     };
     Match matches_[kMatchCacheSize] = {};

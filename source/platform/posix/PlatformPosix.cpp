@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Common/Limits.h"
 #include "platform/Platform.h"
 
 uint32_t platformSystemTickCount() {
@@ -63,7 +64,7 @@ void storeError(int32_t* error) {
 } // namespace
 
 PlatformFile platformOpenRead(const char* path, int32_t* error) {
-    char native[2048];
+    char native[kPathSize];
     if (!platformNativePath(path, native, sizeof native)) {
         if (error != nullptr)
             *error = ENAMETOOLONG;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Common/Limits.h"
 #include "platform/Platform.h"
 
 uint32_t platformSystemTickCount() {
@@ -39,7 +40,7 @@ void storeError(int32_t* error) {
 } // namespace
 
 PlatformFile platformOpenRead(const char* path, int32_t* error) {
-    char native[2048];
+    char native[kPathSize];
     if (!platformNativePath(path, native, sizeof native)) {
         if (error != nullptr)
             *error = ERROR_FILENAME_EXCED_RANGE;

@@ -1,0 +1,22 @@
+// The one bounded text copy of the engine. Every fixed-size text field is
+// written through it, so no copy can run past its field.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+// Copies at most capacity - 1 characters of `source` into `target` and always
+// terminates it; a null source copies as empty text, a capacity of 0 writes
+// nothing. Answers the number of characters copied.
+inline size_t copyBounded(char* target, const char* source, size_t capacity) noexcept {
+    if (capacity == 0)
+        return 0;
+    size_t length = 0;
+    if (source != nullptr)
+        while (length + 1 < capacity && source[length] != '\0')
+            ++length;
+    if (length > 0)
+        std::memcpy(target, source, length);
+    target[length] = '\0';
+    return length;
+}
