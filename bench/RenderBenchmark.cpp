@@ -67,7 +67,11 @@ void reportVoiceFrames(benchmark::State& state, double voiceFrames) {
         benchmark::Counter(voiceFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// As the manager starts a voice: sounding, then the note. (A voice left
+// finished would be started again at every block, and the loops would only
+// ever play a note's first block.)
 void start(DrumVoice& voice, int key) {
+    voice.state = VoiceState::Sounding;
     voice.velocity = 100;
     voice.volume = 1.0;
     voice.noteOn(key, 100.0 / 127);

@@ -1,5 +1,9 @@
 #include "voice/DrumVoice.h"
 
+#include <cstring>
+
+#include "voice/PitchedSteps.h"
+
 #include "instrument/DrumInstrument.h"
 #include "samples/SampleZone.h"
 #include "voice/VoiceGroup.h"
@@ -117,76 +121,154 @@ void DrumVoice::render(float**, float** outputs, int32_t frames) noexcept {
         return;
     }
     if (pitched_) {
-        const int32_t rendered = stereo_ ? renderPitchedStereo(left, right, frames)
-                                         : renderPitchedMono(left, right, frames);
-        if (rendered < frames)
+        if (renderPitched(left, right, frames) < frames)
             finishNote();
         return;
     }
     const int32_t count = frames < framesRemaining_ ? frames : framesRemaining_;
     framesRemaining_ -= count;
-    if (stereo_)
-        renderStereo(left, right, count);
-    else
-        renderMono(left, right, count);
+    renderUnpitched(left, right, count);
     if (framesRemaining_ <= 0)
         finishNote();
 }
 
+namespace {
+
+// The adding loops. `left` and `right` are different buffers (a stereo bus)
+// or one (a mono bus); `Stride` steps through interleaved samples. Every
+// output sample gets the same operations in the same order as a plain
+// frame-by-frame loop gives it: a mono bus adds the left share, then the
+// right one.
+template <int32_t Stride>
+void addToTwoBuses(float* __restrict left, float* __restrict right,
+                   const float* __restrict leftSamples, const float* __restrict rightSamples,
+                   float gainL, float gainR, int32_t frames) noexcept {
+    for (int32_t f = 0; f < frames; ++f) {
+        left[f] += leftSamples[Stride * f] * gainL;
+        right[f] += rightSamples[Stride * f] * gainR;
+    }
+}
+
+template <int32_t Stride>
+void addToOneBus(float* __restrict bus, const float* __restrict leftSamples,
+                 const float* __restrict rightSamples, float gainL, float gainR,
+                 int32_t frames) noexcept {
+    for (int32_t f = 0; f < frames; ++f)
+        bus[f] = bus[f] + leftSamples[Stride * f] * gainL + rightSamples[Stride * f] * gainR;
+}
+
+template <int32_t Stride>
+void addSamples(float* left, float* right, const float* leftSamples, const float* rightSamples,
+                float gainL, float gainR, int32_t frames) noexcept {
+    if (left == right)
+        addToOneBus<Stride>(left, leftSamples, rightSamples, gainL, gainR, frames);
+    else
+        addToTwoBuses<Stride>(left, right, leftSamples, rightSamples, gainL, gainR, frames);
+}
+
+// The pitched loops: frame f plays the sample at the whole part of the
+// position (units + f * unitsPerStep) / 2^shift.
+void addPickedToTwoBuses(float* __restrict left, float* __restrict right,
+                         const float* __restrict data, uint64_t units, uint64_t unitsPerStep,
+                         int32_t shift, float gainL, float gainR, int32_t frames) noexcept {
+    for (int32_t f = 0; f < frames; ++f) {
+        const float sample = data[units >> shift];
+        units += unitsPerStep;
+        left[f] += sample * gainL;
+        right[f] += sample * gainR;
+    }
+}
+
+void addPickedToOneBus(float* __restrict bus, const float* __restrict data, uint64_t units,
+                       uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
+                       int32_t frames) noexcept {
+    for (int32_t f = 0; f < frames; ++f) {
+        const float sample = data[units >> shift];
+        units += unitsPerStep;
+        bus[f] = bus[f] + sample * gainL + sample * gainR;
+    }
+}
+
+// Stereo samples: both channels of a frame in one 8-byte copy, so that the
+// picking runs on vectors too; then the adding loops of unpitched playback.
+constexpr int32_t kPickFrames = 64;
+
+void pickFramePairs(float* __restrict picked, const float* __restrict data, uint64_t units,
+                    uint64_t unitsPerStep, int32_t shift, int32_t frames) noexcept {
+    for (int32_t f = 0; f < frames; ++f) {
+        uint64_t pair;
+        std::memcpy(&pair, data + 2 * (units >> shift), sizeof pair);
+        std::memcpy(picked + 2 * f, &pair, sizeof pair);
+        units += unitsPerStep;
+    }
+}
+
+void addPicked(float* left, float* right, const float* data, bool stereo, uint64_t units,
+               uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
+               int32_t frames) noexcept {
+    if (!stereo) {
+        if (left == right)
+            addPickedToOneBus(left, data, units, unitsPerStep, shift, gainL, gainR, frames);
+        else
+            addPickedToTwoBuses(left, right, data, units, unitsPerStep, shift, gainL, gainR,
+                                frames);
+        return;
+    }
+    float picked[2 * kPickFrames];
+    for (int32_t done = 0; done < frames; done += kPickFrames) {
+        const int32_t n = frames - done < kPickFrames ? frames - done : kPickFrames;
+        pickFramePairs(picked, data, units, unitsPerStep, shift, n);
+        units += static_cast<uint64_t>(n) * unitsPerStep;
+        addSamples<2>(left + done, right + done, picked, picked + 1, gainL, gainR, n);
+    }
+}
+
+} // namespace
+
 // The position is never interpolated: the sample at the truncated position is
-// used. Answers fewer than `frames` when the sample ran out.
-int32_t DrumVoice::renderPitchedStereo(float* left, float* right, int32_t frames) noexcept {
+// used. Answers fewer than `frames` when the sample ran out. A run of exact
+// steps goes to the vector loops, which count the position in whole units;
+// the frames in between step one at a time.
+int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noexcept {
     const float* data = zone_->samples;
+    const int32_t stride = stereo_ ? 2 : 1;
+    const int32_t rightChannel = stereo_ ? 1 : 0;
     const float gainL = sampleGainLeft_;
     const float gainR = sampleGainRight_;
-    for (int32_t f = 0; f < frames; ++f) {
-        const auto i = static_cast<int32_t>(position_);
-        if (i >= framesTotal_)
+    int32_t f = 0;
+    while (f < frames) {
+        const pitched::ExactRun run = pitched::exactRun(position_, playbackRate_, frames - f);
+        if (run.steps <= 1) {
+            const auto i = static_cast<int32_t>(position_);
+            if (i >= framesTotal_)
+                return f;
+            left[f] += data[stride * i] * gainL;
+            right[f] += data[stride * i + rightChannel] * gainR;
+            position_ += playbackRate_;
+            ++f;
+            continue;
+        }
+        const int32_t count =
+            pitched::framesBeforeEnd(position_, run.step, run.steps, framesTotal_);
+        const auto units = static_cast<uint64_t>(position_ * run.unitsPerOne);
+        const auto unitsPerStep = static_cast<uint64_t>(run.step * run.unitsPerOne);
+        addPicked(left + f, right + f, data, stereo_, units, unitsPerStep, run.unitShift, gainL,
+                  gainR, count);
+        position_ += static_cast<double>(count) * run.step;
+        f += count;
+        if (count < run.steps)
             return f;
-        left[f] += data[2 * i] * gainL;
-        right[f] += data[2 * i + 1] * gainR;
-        position_ += playbackRate_;
     }
     return frames;
 }
 
-int32_t DrumVoice::renderPitchedMono(float* left, float* right, int32_t frames) noexcept {
-    const float* data = zone_->samples;
-    const float gainL = sampleGainLeft_;
-    const float gainR = sampleGainRight_;
-    for (int32_t f = 0; f < frames; ++f) {
-        const auto i = static_cast<int32_t>(position_);
-        if (i >= framesTotal_)
-            return f;
-        left[f] += data[i] * gainL;
-        right[f] += data[i] * gainR;
-        position_ += playbackRate_;
-    }
-    return frames;
-}
-
-void DrumVoice::renderStereo(float* left, float* right, int32_t frames) noexcept {
+void DrumVoice::renderUnpitched(float* left, float* right, int32_t frames) noexcept {
     const float* data = cursor_;
-    const float gainL = sampleGainLeft_;
-    const float gainR = sampleGainRight_;
-    for (int32_t f = 0; f < frames; ++f) {
-        left[f] += data[0] * gainL;
-        right[f] += data[1] * gainR;
-        data += 2;
-    }
-    cursor_ = data;
-}
-
-void DrumVoice::renderMono(float* left, float* right, int32_t frames) noexcept {
-    const float* data = cursor_;
-    const float gainL = sampleGainLeft_;
-    const float gainR = sampleGainRight_;
-    for (int32_t f = 0; f < frames; ++f) {
-        left[f] += data[0] * gainL;
-        right[f] += data[0] * gainR;
-        ++data;
-    }
-    cursor_ = data;
+    if (stereo_)
+        addSamples<2>(left, right, data, data + 1, sampleGainLeft_, sampleGainRight_, frames);
+    else
+        addSamples<1>(left, right, data, data, sampleGainLeft_, sampleGainRight_, frames);
+    cursor_ = data + (stereo_ ? 2 : 1) * frames;
 }
 
 // The gains fall linearly to 0 over the frames left in the fade, the block or

@@ -53,12 +53,10 @@ class DrumVoice : public Voice {
     void leaveGroup() noexcept;
     void fadeRender(float* left, float* right, int32_t frames) noexcept;
 
-    // The four playing loops, kept apart so that no frame branches on the mode.
-    // Each answers the number of frames it rendered.
-    int32_t renderPitchedStereo(float* left, float* right, int32_t frames) noexcept;
-    int32_t renderPitchedMono(float* left, float* right, int32_t frames) noexcept;
-    void renderStereo(float* left, float* right, int32_t frames) noexcept;
-    void renderMono(float* left, float* right, int32_t frames) noexcept;
+    // The playing loops; `right` is `left` on a mono bus. The pitched one
+    // answers the number of frames it rendered.
+    int32_t renderPitched(float* left, float* right, int32_t frames) noexcept;
+    void renderUnpitched(float* left, float* right, int32_t frames) noexcept;
 
     DrumInstrument* instrument_;
     double position_ = 0.0;

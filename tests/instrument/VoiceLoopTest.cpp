@@ -1,0 +1,114 @@
+// The voice's playing loops run on vectors and count pitched positions in
+// whole units of a binade (PitchedStepsTest holds that arithmetic against
+// one-by-one addition, ties included). Their output must stay, bit for bit, what the
+// plain frame-by-frame loops give: each output sample the same operations in
+// the same order, the position advanced by one addition of the rate per
+// frame. Checked over whole notes long enough to cross many binades, on a
+// stereo and a mono bus, with blocks of uneven sizes.
+#include <cmath>
+#include <cstring>
+
+#include "InstrumentFixture.h"
+
+namespace {
+
+constexpr int kFrames = 70001; // the voice plays an even count: 70000
+
+// Pseudo-random contents, so that every addition rounds.
+float noise(uint32_t* state) {
+    *state = *state * 1664525u + 1013904223u;
+    return static_cast<float>(static_cast<int32_t>(*state >> 8) - (1 << 23)) / 9e6f;
+}
+
+class VoiceLoopTest : public InstrumentFixture {
+  protected:
+    void SetUp() override {
+        InstrumentFixture::SetUp();
+        std::vector<int16_t> mono(kFrames), stereo(2 * kFrames);
+        uint32_t state = 7;
+        for (int i = 0; i < kFrames; ++i) {
+            mono[size_t(i)] = static_cast<int16_t>(noise(&state) * 30000.0f);
+            stereo[2 * size_t(i)] = static_cast<int16_t>(noise(&state) * 30000.0f);
+            stereo[2 * size_t(i) + 1] = static_cast<int16_t>(noise(&state) * 30000.0f);
+        }
+        writeSample("mono.wav", mono, 1);
+        writeSample("stereo.wav", stereo, 2);
+        writeMap("GM Real Drumset.txt", {{1, 36, "Mono", "mono.wav", 1, 127, 36, 36, "0.8", "0.6"},
+                                         {2, 38, "Stereo", "stereo.wav", 1, 127, 38, 38}});
+        instrument_ = makeInstrument();
+        instrument_->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
+    }
+
+    // The whole note of `key`, rendered by the voice in uneven blocks into
+    // buses that start with noise; and the same by the plain loops.
+    void expectPlainLoopResult(int key, float tune, float output) {
+        const int pad = key == 36 ? 0 : 1;
+        instrument_->setParameter(kParamPadTune + pad, tune);
+        instrument_->setParameter(kParamPadOutput + pad, output);
+        DrumVoice voice(instrument_.get());
+        voice.state = VoiceState::Sounding;
+        voice.velocity = 100;
+        voice.volume = 1.0;
+        voice.noteOn(key, 100.0 / 127);
+        ASSERT_NE(voice.zone(), nullptr);
+
+        const size_t length = 2 * kFrames + 8192; // room for the slowest rate
+        std::vector<float> buses[kOutputCount];
+        uint32_t state = 99;
+        for (auto& bus : buses) {
+            bus.resize(length);
+            for (float& sample : bus)
+                sample = noise(&state);
+        }
+        std::vector<float> expected[kOutputCount];
+        for (int i = 0; i < kOutputCount; ++i)
+            expected[i] = buses[i];
+
+        const int32_t blocks[] = {1, 3, 64, 100, 511, 4096, 7};
+        size_t done = 0;
+        for (int b = 0; voice.state != VoiceState::Finished && done < length - 4096; ++b) {
+            const int32_t frames = blocks[b % 7];
+            float* outputs[kOutputCount];
+            for (int i = 0; i < kOutputCount; ++i)
+                outputs[i] = buses[i].data() + done;
+            voice.render(nullptr, outputs, frames);
+            done += size_t(frames);
+        }
+        ASSERT_EQ(voice.state, VoiceState::Finished);
+
+        const SampleZone& zone = *voice.zone();
+        const int32_t total = zone.frameCount & ~1;
+        const int32_t stride = zone.stereo ? 2 : 1;
+        const float gainL = voice.sampleGainLeft();
+        const float gainR = voice.sampleGainRight();
+        const int index = voice.outputIndex();
+        float* left = expected[index].data();
+        float* right = index < 2 ? expected[index + 1].data() : left;
+        double position = 0.0;
+        for (size_t f = 0;; ++f) {
+            const int32_t i = voice.pitched() ? static_cast<int32_t>(position) : int32_t(f);
+            if (i >= total)
+                break;
+            left[f] += zone.samples[stride * i] * gainL;
+            right[f] += zone.samples[stride * i + stride - 1] * gainR;
+            position += voice.playbackRate();
+        }
+        for (int i = 0; i < kOutputCount; ++i)
+            EXPECT_EQ(std::memcmp(buses[i].data(), expected[i].data(), length * sizeof(float)), 0)
+                << "bus " << i;
+    }
+
+    std::unique_ptr<TestInstrument> instrument_;
+};
+
+TEST_F(VoiceLoopTest, EveryLoopGivesThePlainLoopsBits) {
+    for (float tune : {0.0f, 0.13f, 0.2f, 0.4f, 0.5f, 0.6f, 0.77f, 0.9f, 1.0f})
+        for (int key : {36, 38})
+            for (float output : {0.0f, 0.4f}) { // a stereo bus, a mono bus
+                SCOPED_TRACE(testing::Message()
+                             << "tune " << tune << " key " << key << " output " << output);
+                expectPlainLoopResult(key, tune, output);
+            }
+}
+
+} // namespace
