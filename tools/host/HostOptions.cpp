@@ -198,6 +198,41 @@ void addSnapshotCommand(CLI::App& app, HostOptions* options) {
                    });
 }
 
+#if defined(TAMO_HAVE_IMPORT)
+void addImportCommand(CLI::App& app, HostOptions* options) {
+    CLI::App* import = app.add_subcommand("import", "turn a drum kit of another format into a kit");
+    import->footer(
+        "Reads a Hydrogen drumkit (its folder or drumkit.xml), an SFZ file or a SoundFont 2\n"
+        "preset and writes NAME.txt with its samples in Kits/Imported/ beside the module, so\n"
+        "a program renamed to NAME (or render --kit NAME) plays it. Pads follow the General\n"
+        "MIDI drum roles; what cannot be imported is listed. The new kit is then played\n"
+        "through the module, key by key, to check it.\n");
+    import->add_option("source", options->importSource, "the kit to import")->type_name("SOURCE");
+    addValueOption(import, "--name", "NAME",
+                   "the kit's name, and so its map NAME.txt (default: the source's name)",
+                   [options](const std::string& value) {
+                       if (value.empty())
+                           refuse("option --name needs a kit name");
+                       options->importName = value;
+                   });
+    addValueOption(import, "--into", "FOLDER",
+                   "the bundle folder to write into (default: the module's folder)",
+                   [options](const std::string& value) {
+                       if (value.empty())
+                           refuse("option --into needs a folder");
+                       options->importInto = value;
+                   });
+    addValueOption(import, "--preset", "BANK:PROGRAM",
+                   "SoundFont: the preset, by number or name (default: the first of bank 128)",
+                   [options](const std::string& value) {
+                       if (value.empty())
+                           refuse("option --preset needs a preset");
+                       options->importPreset = value;
+                   });
+    import->add_flag("--list", options->importList, "SoundFont: list its presets and stop");
+}
+#endif
+
 struct CommandEntry {
     const char* name;
     HostCommand command;
@@ -209,6 +244,9 @@ const CommandEntry kCommands[] = {
     {"info", HostCommand::Info, addInfoCommand},
     {"edit", HostCommand::Edit, addEditCommand},
     {"snapshot", HostCommand::Snapshot, addSnapshotCommand},
+#if defined(TAMO_HAVE_IMPORT)
+    {"import", HostCommand::Import, addImportCommand},
+#endif
 };
 
 std::string commandList() {
@@ -262,6 +300,8 @@ bool checkArguments(const HostOptions& options, std::string* error) {
             *error = "render needs an output folder (-o DIR)";
     } else if (options.command == HostCommand::Snapshot && options.snapshotPath.empty()) {
         *error = "snapshot needs one PNG file to write";
+    } else if (options.command == HostCommand::Import && options.importSource.empty()) {
+        *error = "import needs a kit to import (a drumkit folder, an .sfz or an .sf2 file)";
     }
     return error->empty();
 }

@@ -9,7 +9,7 @@
 
 namespace tamohost {
 
-enum class HostCommand { Help, Render, Info, Edit, Snapshot };
+enum class HostCommand { Help, Render, Info, Edit, Snapshot, Import };
 
 struct ParameterSetting {
     int32_t index;
@@ -36,6 +36,12 @@ struct HostOptions {
     std::string snapshotPath; // snapshot: the PNG file to write
     int32_t pad = 0;          // snapshot: pad 1..18 to click before the picture; 0: none
     double seconds = 0.0;     // edit: close after this long; 0: when the window is closed
+    // import
+    std::string importSource; // a drumkit folder or drumkit.xml, an .sfz or .sf2 file
+    std::string importName;   // the new kit's name; empty: the source's own
+    std::string importInto;   // the bundle folder; empty: the module's folder
+    std::string importPreset; // SoundFont: BANK:PROGRAM or a preset name
+    bool importList = false;  // SoundFont: list the presets instead
 };
 
 // Limits of the options; the rate bound also keeps TempoMap's arithmetic exact.

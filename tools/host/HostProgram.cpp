@@ -109,6 +109,12 @@ int runHostProgram(const std::vector<std::string>& args, const HostConsole& cons
         return runEdit(options, console);
     case HostCommand::Snapshot:
         return runSnapshot(options, console);
+    case HostCommand::Import:
+#if defined(TAMO_HAVE_IMPORT)
+        return runImport(options, console);
+#else
+        break;
+#endif
     case HostCommand::Help:
         break;
     }

@@ -52,5 +52,8 @@ int runInfo(const HostOptions& options, const HostConsole& console);
 int runEdit(const HostOptions& options, const HostConsole& console);
 // Opens the panel, lets it draw (after a click on --pad) and writes a PNG.
 int runSnapshot(const HostOptions& options, const HostConsole& console);
+// Imports a kit beside the module and plays every key of it to check it
+// (Linux builds only).
+int runImport(const HostOptions& options, const HostConsole& console);
 
 } // namespace tamohost

@@ -1,0 +1,598 @@
+// tamo-host import end to end: fixture kits of every format written here,
+// the kits Debian ships, and malformed sources. Each imported kit is loaded
+// through the module and every key is played: a fixture sample is a
+// constant level, so the level a note renders names the sample (and so the
+// layer) it played, and its ratio to a reference note gives the zone's gain.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "HostProgram.h"
+#include "ModuleHost.h"
+#include "support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kSampleFrames = 4000;
+constexpr int kBlock = 512;
+constexpr int kMeasureFrame = 300; // inside the first block, after any start-up
+
+const char* const kHydrogenKitsFolder = "/usr/share/hydrogen/data/drumkits";
+const char* const kGmSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// A mono 16-bit sample holding one level throughout.
+std::string levelSample(double level, int channels = 1, double rightLevel = 0.0) {
+    std::vector<int16_t> values;
+    for (int f = 0; f < kSampleFrames; ++f) {
+        values.push_back(static_cast<int16_t>(std::lround(level * 32767.0)));
+        if (channels == 2)
+            values.push_back(static_cast<int16_t>(std::lround(rightLevel * 32767.0)));
+    }
+    return testfiles::wave16(values, channels, 44100);
+}
+
+struct Played {
+    double left = 0.0;
+    double right = 0.0;
+};
+
+// A bundle folder of its own with a copy of the module, so kits imported
+// into it are played by a module that looks for maps there.
+class ImportTest : public ::testing::Test {
+  protected:
+    void SetUp() override { fs::copy_file(hostlib::defaultModulePath(), bundle.file("Tamo.so")); }
+
+    int import(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        args.insert(args.begin(), "import");
+        args.push_back("--into");
+        args.push_back(bundle.path().string());
+        const tamohost::HostConsole console{out, err, false};
+        return tamohost::runHostProgram(args, console);
+    }
+
+    // Loads map `kitName`.txt through the module.
+    void load(const std::string& kitName) {
+        std::string error;
+        ASSERT_TRUE(module.load(bundle.file("Tamo.so"), &error)) << error;
+        plugin = hostlib::PluginInstance::create(module.entry());
+        ASSERT_NE(plugin, nullptr);
+        std::vector<char> name(kitName.begin(), kitName.end());
+        name.push_back('\0');
+        plugin->dispatch(kOpSetProgramName, 0, 0, name.data());
+        plugin->start(44100.0f, kBlock);
+    }
+
+    // The level of a note relative to the reference key at the same
+    // velocity (the velocity scales both alike).
+    Played relative(int key, int velocity) {
+        const Played played = play(key, velocity);
+        const Played reference = play(referenceKey, velocity);
+        return {played.left / reference.left, played.right / reference.right};
+    }
+
+    // The level a note renders a little after its start, alone.
+    Played play(int key, int velocity) {
+        plugin->dispatch(kOpSetActive, 0, 0);
+        plugin->dispatch(kOpSetActive, 0, 1);
+        plugin->sendMidi({{0x99, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity), 0}});
+        plugin->process(kBlock);
+        return {plugin->bus(0)[kMeasureFrame], plugin->bus(1)[kMeasureFrame]};
+    }
+
+    // Every file below the bundle folder, relative to it.
+    std::vector<std::string> bundleFiles() const {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(bundle.path()))
+            files.push_back(fs::relative(entry.path(), bundle.path()).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    std::string mapText(const std::string& kitName) const {
+        std::ifstream in(bundle.file(kitName + ".txt"), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // The zone records of a map, each as its 14 fields.
+    std::vector<std::vector<std::string>> zoneRecords(const std::string& kitName) const {
+        std::vector<std::string> fields;
+        std::string field;
+        for (char c : mapText(kitName)) {
+            if (c == ',') {
+                fields.push_back(field);
+                field.clear();
+            } else if (c != '\r' && c != '\n') {
+                field += c;
+            }
+        }
+        std::vector<std::vector<std::string>> records;
+        for (size_t i = 4; i + 14 <= fields.size(); i += 14)
+            records.emplace_back(fields.begin() + static_cast<long>(i),
+                                 fields.begin() + static_cast<long>(i + 14));
+        return records;
+    }
+
+    testfiles::ScratchFolder bundle{"import-bundle"};
+    testfiles::ScratchFolder source{"import-source"};
+    std::ostringstream out;
+    std::ostringstream err;
+    hostlib::LoadedModule module;
+    std::unique_ptr<hostlib::PluginInstance> plugin;
+    int referenceKey = 36;
+};
+
+void expectLevel(const Played& relative, double left, double right, const std::string& what) {
+    EXPECT_NEAR(relative.left, left, 2e-3) << what;
+    EXPECT_NEAR(relative.right, right, 2e-3) << what;
+}
+
+// Since 0.9.7: layers under <instrumentComponent>, one pan value, MIDI notes.
+const char kComponentKit[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<drumkit_info xmlns="http://www.hydrogen-music.org/drumkit">
+ <name>Component Kit</name>
+ <componentList><drumkitComponent><id>0</id><name>Main</name><volume>1</volume></drumkitComponent></componentList>
+ <instrumentList>
+  <instrument><id>0</id><name>Kick</name><volume>1</volume><pan>0</pan><gain>1</gain>
+   <muteGroup>-1</muteGroup><midiOutNote>36</midiOutNote>
+   <instrumentComponent><component_id>0</component_id><gain>1</gain>
+    <layer><filename>kick.wav</filename><min>0</min><max>1</max><gain>1</gain><pitch>0</pitch></layer>
+   </instrumentComponent></instrument>
+  <instrument><id>1</id><name>Snare</name><volume>0.8</volume><pan>0.5</pan><gain>1</gain>
+   <muteGroup>-1</muteGroup><midiOutNote>38</midiOutNote>
+   <instrumentComponent><component_id>0</component_id><gain>1</gain>
+    <layer><filename>snare soft.wav</filename><min>0</min><max>0.5</max><gain>1</gain><pitch>0</pitch></layer>
+    <layer><filename>snare hard.wav</filename><min>0.5</min><max>1</max><gain>0.5</gain><pitch>0</pitch></layer>
+   </instrumentComponent></instrument>
+  <instrument><id>2</id><name>Hat Closed</name><volume>1</volume><pan>0</pan><gain>1</gain>
+   <muteGroup>0</muteGroup><midiOutNote>42</midiOutNote>
+   <instrumentComponent><component_id>0</component_id><gain>1</gain>
+    <layer><filename>hat closed.wav</filename><min>0</min><max>1</max><gain>1</gain><pitch>0</pitch></layer>
+   </instrumentComponent></instrument>
+  <instrument><id>3</id><name>Hat Open</name><volume>1</volume><pan>0</pan><gain>1</gain>
+   <muteGroup>0</muteGroup><midiOutNote>46</midiOutNote>
+   <instrumentComponent><component_id>0</component_id><gain>1</gain>
+    <layer><filename>hat open.wav</filename><min>0</min><max>1</max><gain>1</gain><pitch>2</pitch></layer>
+   </instrumentComponent></instrument>
+  <instrument><id>4</id><name>Shaker</name><volume>1</volume><pan>0</pan><gain>1</gain>
+   <muteGroup>3</muteGroup><midiOutNote>82</midiOutNote>
+   <instrumentComponent><component_id>0</component_id><gain>1</gain>
+    <layer><filename>shaker.wav</filename><min>0</min><max>1</max><gain>1</gain><pitch>0</pitch></layer>
+   </instrumentComponent></instrument>
+ </instrumentList>
+</drumkit_info>
+)";
+
+// Before 0.9.7: layers directly under the instrument, pan_L/pan_R, no MIDI
+// notes (the pads come from the names).
+const char kLayerKit[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<drumkit_info>
+ <name>Old Kit</name>
+ <instrumentList>
+  <instrument><id>0</id><name>Floor Tom</name><volume>1</volume><pan_L>1</pan_L><pan_R>0.5</pan_R>
+   <gain>1</gain><muteGroup>-1</muteGroup>
+   <layer><filename>tom.wav</filename><min>0</min><max>1</max><gain>1</gain><pitch>0</pitch></layer>
+  </instrument>
+  <instrument><id>1</id><name>Bass Drum</name><volume>1</volume><pan_L>1</pan_L><pan_R>1</pan_R>
+   <gain>1</gain><muteGroup>-1</muteGroup>
+   <layer><filename>Kick.WAV</filename><min>0</min><max>1</max><gain>1</gain><pitch>0</pitch></layer>
+  </instrument>
+  <instrument><id>2</id><name>Ride</name><volume>1</volume><pan_L>1</pan_L><pan_R>1</pan_R>
+   <gain>1</gain><muteGroup>-1</muteGroup>
+   <layer><filename>ride.wav</filename><min>0</min><max>1</max><gain>1</gain><pitch>0</pitch></layer>
+  </instrument>
+ </instrumentList>
+</drumkit_info>
+)";
+
+} // namespace
+
+TEST_F(ImportTest, HydrogenKitWithComponentsPlaysLayersGainsAndChokes) {
+    source.write("kit/drumkit.xml", kComponentKit);
+    source.write("kit/kick.wav", levelSample(0.5));
+    source.write("kit/snare soft.wav", levelSample(0.2));
+    source.write("kit/snare hard.wav", levelSample(0.6));
+    source.write("kit/hat closed.wav", levelSample(0.3));
+    source.write("kit/hat open.wav", levelSample(0.4));
+    source.write("kit/shaker.wav", levelSample(0.25));
+    ASSERT_EQ(import({source.file("kit"), "--name", "Comp Kit"}), 0) << err.str();
+    EXPECT_NE(out.str().find("checked: 6 keys"), std::string::npos) << out.str();
+    // The layer's pitch is reported, not silently lost.
+    EXPECT_NE(out.str().find("Hat Open: pitch 2 of layer hat open.wav not imported"),
+              std::string::npos)
+        << out.str();
+
+    load("Comp Kit");
+    // Snare: volume 0.8 and pan 0.5 give left 0.8 x 0.5, right 0.8 x 1.5;
+    // the hard layer (velocity 64 up) has gain 0.5 on top.
+    expectLevel(relative(38, 40), 0.2 / 0.5 * 0.4, 0.2 / 0.5 * 1.2, "soft snare");
+    expectLevel(relative(38, 100), 0.6 / 0.5 * 0.2, 0.6 / 0.5 * 0.6, "hard snare");
+    expectLevel(relative(42, 100), 0.3 / 0.5, 0.3 / 0.5, "closed hat");
+    expectLevel(relative(82, 100), 0.25 / 0.5, 0.25 / 0.5, "shaker");
+
+    // Hats share group 1 with limit 1; mute group 3 became a group of its own.
+    std::map<std::string, std::pair<std::string, std::string>> groupOf;
+    std::map<std::string, std::string> padOf;
+    for (const auto& record : zoneRecords("Comp Kit")) {
+        groupOf[record[4]] = {record[12], record[13]};
+        padOf[record[4]] = record[0];
+    }
+    EXPECT_EQ(groupOf["HatClos"], std::make_pair(std::string("1"), std::string("1")));
+    EXPECT_EQ(groupOf["HatOpen"], std::make_pair(std::string("1"), std::string("1")));
+    EXPECT_EQ(groupOf["Shaker"], std::make_pair(std::string("2"), std::string("1")));
+    EXPECT_EQ(groupOf["Kick"].second, "0");
+    EXPECT_EQ(padOf["Kick"], "1");
+    EXPECT_EQ(padOf["Snare"], "2");
+    EXPECT_EQ(padOf["HatClos"], "5");
+    EXPECT_EQ(padOf["HatOpen"], "7");
+    EXPECT_EQ(padOf["Shaker"], "17");
+
+    // The closed hat cuts the open one.
+    plugin->dispatch(kOpSetActive, 0, 0);
+    plugin->dispatch(kOpSetActive, 0, 1);
+    plugin->sendMidi({{0x99, 46, 100, 0}, {0x99, 42, 100, 100}});
+    plugin->process(kBlock);
+    plugin->process(kBlock);
+    const float cut = plugin->bus(0)[kMeasureFrame];
+    EXPECT_NEAR(cut / play(42, 100).left, 1.0, 1e-4);
+}
+
+TEST_F(ImportTest, OldHydrogenKitTakesPadsFromNamesAndPansFromPairs) {
+    source.write("old/drumkit.xml", kLayerKit);
+    source.write("old/tom.wav", levelSample(0.4));
+    source.write("old/kick.wav", levelSample(0.5)); // named Kick.WAV in the kit
+    source.write("old/ride.wav", levelSample(0.3));
+    ASSERT_EQ(import({source.file("old/drumkit.xml")}), 0) << err.str();
+    EXPECT_NE(out.str().find("as \"Old Kit\""), std::string::npos) << out.str();
+
+    std::map<std::string, std::vector<std::string>> byName;
+    for (const auto& record : zoneRecords("Old Kit"))
+        byName[record[4]] = record;
+    ASSERT_EQ(byName.size(), 3u);
+    // Hydrogen's default notes count up from 36; the names choose the pads.
+    EXPECT_EQ(byName["FlooTom"][0], "8");
+    EXPECT_EQ(byName["FlooTom"][3], "36");
+    EXPECT_EQ(byName["BassDru"][0], "1");
+    EXPECT_EQ(byName["Ride"][0], "15");
+
+    load("Old Kit");
+    referenceKey = 37;
+    // pan_L 1, pan_R 0.5: half way to the left.
+    expectLevel(relative(36, 100), 0.4 / 0.5 * 1.5, 0.4 / 0.5 * 0.5, "floor tom");
+    expectLevel(relative(38, 100), 0.3 / 0.5, 0.3 / 0.5, "ride");
+}
+
+TEST_F(ImportTest, SfzWithInheritanceDefinesIncludesAndChokes) {
+    source.write("sfz/kit.sfz", R"(// a test kit
+#define $KICKKEY 36
+#define $HATS 7
+<control> default_path=samples/
+<global> volume=-6.0206 // half the level
+<region> key=$KICKKEY sample=kick.wav volume=0
+#include "snare.sfz"
+/* the hats cut each other */
+<group> group=$HATS off_by=$HATS amplitude=50
+<region> key=42 sample=hat closed.wav
+<region> key=46 sample=hat open.wav pan=-100
+<group>
+<region> key=49 sample=crash.wav seq_length=2 seq_position=1 ampeg_release=2
+<region> key=49 sample=crash2.wav seq_length=2 seq_position=2
+<region> key=c#2 sample=stick.wav offset=100 end=1099
+)");
+    source.write("sfz/snare.sfz", R"(<group> key=38 pan=50
+<region> hivel=63 sample=snare soft.wav
+<region> lovel=64 sample=snare hard.wav volume=-6.0206
+)");
+    source.write("sfz/samples/kick.wav", levelSample(0.5));
+    source.write("sfz/samples/snare soft.wav", levelSample(0.2));
+    source.write("sfz/samples/snare hard.wav", levelSample(0.6));
+    source.write("sfz/samples/hat closed.wav", levelSample(0.3));
+    source.write("sfz/samples/hat open.wav", levelSample(0.4));
+    source.write("sfz/samples/crash.wav", levelSample(0.35));
+    source.write("sfz/samples/crash2.wav", levelSample(0.45));
+    source.write("sfz/samples/stick.wav", levelSample(0.15));
+    ASSERT_EQ(import({source.file("sfz/kit.sfz")}), 0) << err.str();
+    const std::string report = out.str();
+    EXPECT_NE(report.find("opcode ampeg_release not imported (1 region)"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("round robin alternative 2"), std::string::npos) << report;
+
+    load("kit");
+    // The kick's own volume replaces the global -6 dB (0.5 in level) that
+    // the others keep; snare pan 50 gives left 0.5, right 1.5; the hard
+    // layer's own -6 dB replaces the global one.
+    expectLevel(relative(38, 40), 0.2 / 0.5 * 0.5 * 0.5, 0.2 / 0.5 * 0.5 * 1.5, "soft");
+    expectLevel(relative(38, 100), 0.6 / 0.5 * 0.5 * 0.5, 0.6 / 0.5 * 0.5 * 1.5, "hard");
+    // amplitude 50 on the hats' group; pan -100 puts the open hat left.
+    expectLevel(relative(42, 100), 0.3 / 0.5 * 0.25, 0.3 / 0.5 * 0.25, "closed hat");
+    const Played openHat = relative(46, 100);
+    EXPECT_NEAR(openHat.left, 0.4 / 0.5 * 0.25 * 2.0, 2e-3);
+    EXPECT_NEAR(openHat.right, 0.0, 1e-3);
+    expectLevel(relative(49, 100), 0.35 / 0.5 * 0.5, 0.35 / 0.5 * 0.5, "first crash");
+    expectLevel(relative(37, 100), 0.15 / 0.5 * 0.5, 0.15 / 0.5 * 0.5, "stick");
+
+    for (const auto& record : zoneRecords("kit")) {
+        const bool hat = record[3] == "42" || record[3] == "46";
+        EXPECT_EQ(record[12] + "/" + record[13], hat ? "1/1" : "0/0") << record[4];
+    }
+    // offset 100 to end 1099: the stick sample keeps 1000 frames.
+    std::ifstream stick(bundle.file("Kits/Imported/Kit/SStick.wav"), std::ios::binary);
+    stick.seekg(0, std::ios::end);
+    EXPECT_EQ(static_cast<long>(stick.tellg()), 44 + 1000 * 2);
+}
+
+namespace {
+
+void put16(std::string& s, uint32_t v) {
+    testfiles::putLittle(s, v, 2);
+}
+void put32(std::string& s, uint32_t v) {
+    testfiles::putLittle(s, v, 4);
+}
+std::string name20(const std::string& name) {
+    std::string s = name;
+    s.resize(20, '\0');
+    return s;
+}
+std::string chunk(const std::string& id, const std::string& body) {
+    std::string s = id;
+    put32(s, static_cast<uint32_t>(body.size()));
+    s += body;
+    if (body.size() % 2 != 0)
+        s += '\0';
+    return s;
+}
+
+struct Sf2Zone {
+    int keyLow, keyHigh, velocityLow, velocityHigh;
+    int attenuation; // centibels
+    int exclusiveClass;
+    int sample;
+};
+
+// A SoundFont with presets "Drums" (bank 128) and "Lead" (bank 0), each on
+// an instrument of its own, and samples of constant levels.
+std::string soundFont(const std::vector<double>& levels, const std::vector<Sf2Zone>& drumZones) {
+    std::string smpl;
+    std::string shdr;
+    uint32_t at = 0;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        for (int f = 0; f < kSampleFrames; ++f)
+            put16(smpl,
+                  static_cast<uint16_t>(static_cast<int16_t>(std::lround(levels[i] * 32767))));
+        for (int f = 0; f < 46; ++f)
+            put16(smpl, 0);
+        shdr += name20("Level" + std::to_string(i));
+        put32(shdr, at);
+        put32(shdr, at + kSampleFrames);
+        put32(shdr, at);
+        put32(shdr, at + kSampleFrames);
+        put32(shdr, 44100);
+        shdr += static_cast<char>(60);
+        shdr += '\0';
+        put16(shdr, 0);
+        put16(shdr, 1);
+        at += kSampleFrames + 46;
+    }
+    shdr += name20("EOS") + std::string(26, '\0');
+
+    std::vector<Sf2Zone> zones = drumZones;
+    zones.push_back({60, 60, 1, 127, 0, 0, 0}); // the lead's one zone
+    std::string ibag;
+    std::string igen;
+    int generators = 0;
+    for (const Sf2Zone& z : zones) {
+        put16(ibag, static_cast<uint32_t>(generators));
+        put16(ibag, 0);
+        put16(igen, 43);
+        put16(igen, static_cast<uint32_t>(z.keyLow | (z.keyHigh << 8)));
+        put16(igen, 44);
+        put16(igen, static_cast<uint32_t>(z.velocityLow | (z.velocityHigh << 8)));
+        put16(igen, 48);
+        put16(igen, static_cast<uint32_t>(z.attenuation));
+        put16(igen, 57);
+        put16(igen, static_cast<uint32_t>(z.exclusiveClass));
+        put16(igen, 53);
+        put16(igen, static_cast<uint32_t>(z.sample));
+        generators += 5;
+    }
+    put16(ibag, static_cast<uint32_t>(generators));
+    put16(ibag, 0);
+    put32(igen, 0);
+    std::string inst = name20("DrumSet");
+    put16(inst, 0);
+    inst += name20("LeadInst");
+    put16(inst, static_cast<uint32_t>(drumZones.size()));
+    inst += name20("EOI");
+    put16(inst, static_cast<uint32_t>(zones.size()));
+
+    std::string phdr;
+    auto preset = [&](const std::string& name, int program, int bank, int bag) {
+        phdr += name20(name);
+        put16(phdr, static_cast<uint32_t>(program));
+        put16(phdr, static_cast<uint32_t>(bank));
+        put16(phdr, static_cast<uint32_t>(bag));
+        put32(phdr, 0);
+        put32(phdr, 0);
+        put32(phdr, 0);
+    };
+    preset("Lead", 0, 0, 0);
+    preset("Drums", 0, 128, 1);
+    preset("EOP", 0, 0, 2);
+    std::string pbag;
+    std::string pgen;
+    for (int i = 0; i < 3; ++i) {
+        put16(pbag, static_cast<uint32_t>(i));
+        put16(pbag, 0);
+    }
+    put16(pgen, 41);
+    put16(pgen, 1); // Lead plays LeadInst
+    put16(pgen, 41);
+    put16(pgen, 0);
+    put32(pgen, 0);
+    const std::string noModulators(10, '\0');
+
+    std::string ifil;
+    put16(ifil, 2);
+    put16(ifil, 1);
+    const std::string info = "INFO" + chunk("ifil", ifil) + chunk("INAM", std::string("Test\0", 5));
+    const std::string sdta = "sdta" + chunk("smpl", smpl);
+    const std::string pdta =
+        "pdta" + chunk("phdr", phdr) + chunk("pbag", pbag) + chunk("pmod", noModulators) +
+        chunk("pgen", pgen) + chunk("inst", inst) + chunk("ibag", ibag) +
+        chunk("imod", noModulators) + chunk("igen", igen) + chunk("shdr", shdr);
+    const std::string body =
+        "sfbk" + chunk("LIST", info) + chunk("LIST", sdta) + chunk("LIST", pdta);
+    return chunk("RIFF", body);
+}
+
+const std::vector<double> kSf2Levels = {0.5, 0.2, 0.6, 0.3, 0.4};
+const std::vector<Sf2Zone> kSf2Drums = {
+    {36, 36, 1, 127, 0, 0, 0}, {38, 38, 1, 63, 0, 0, 1},  {38, 38, 64, 127, 60, 0, 2},
+    {42, 42, 1, 127, 0, 3, 3}, {46, 46, 1, 127, 0, 3, 4}, {39, 39, 1, 127, 0, 5, 3},
+    {54, 54, 1, 127, 0, 5, 4},
+};
+
+} // namespace
+
+TEST_F(ImportTest, SoundFontDrumPresetPlaysRangesAttenuationAndExclusiveClasses) {
+    source.write("test.sf2", soundFont(kSf2Levels, kSf2Drums));
+    ASSERT_EQ(import({source.file("test.sf2"), "--list"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "  0:0    Lead\n128:0    Drums\n");
+
+    ASSERT_EQ(import({source.file("test.sf2"), "--name", "SF Drums"}), 0) << err.str();
+    load("SF Drums");
+    expectLevel(relative(38, 40), 0.2 / 0.5, 0.2 / 0.5, "soft snare");
+    // 60 centibels of attenuation: -6 dB.
+    const double minus6dB = std::pow(10.0, -0.3);
+    expectLevel(relative(38, 100), 0.6 / 0.5 * minus6dB, 0.6 / 0.5 * minus6dB, "hard snare");
+    expectLevel(relative(39, 100), 0.3 / 0.5, 0.3 / 0.5, "clap");
+    // Exclusive class 3 holds the hats (their group); class 5 a group of its own.
+    for (const auto& record : zoneRecords("SF Drums")) {
+        const std::string key = record[3];
+        const std::string group = record[12] + "/" + record[13];
+        const bool hat = key == "42" || key == "46";
+        const bool classFive = key == "39" || key == "54";
+        EXPECT_EQ(group, hat ? "1/1" : classFive ? "2/1" : "0/0") << key;
+    }
+
+    // The other preset by bank and program, and by name.
+    ASSERT_EQ(import({source.file("test.sf2"), "--preset", "0:0", "--name", "Lead A"}), 0)
+        << err.str();
+    ASSERT_EQ(import({source.file("test.sf2"), "--preset", "lead", "--name", "Lead B"}), 0)
+        << err.str();
+    EXPECT_EQ(zoneRecords("Lead B").size(), 1u);
+    EXPECT_EQ(zoneRecords("Lead B")[0][3], "60");
+}
+
+TEST_F(ImportTest, DebianKitsImportAndPlay) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> options;
+        size_t zones;
+    };
+    const Case cases[] = {
+        {std::string(kHydrogenKitsFolder) + "/GMRockKit", {}, 86},
+        {std::string(kHydrogenKitsFolder) + "/TR808EmulationKit", {}, 16},
+        {kGmSoundFont, {"--preset", "128:25"}, 0},
+    };
+    for (const Case& c : cases) {
+        if (!fs::exists(c.source)) {
+            ADD_FAILURE() << c.source << " is missing (packages hydrogen-data, timgm6mb-soundfont)";
+            continue;
+        }
+        std::vector<std::string> args = {c.source};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ASSERT_EQ(import(args), 0) << err.str();
+        // The command played every key of the kit through the module.
+        EXPECT_NE(out.str().find("checked: "), std::string::npos) << out.str();
+        if (c.zones != 0) {
+            EXPECT_NE(out.str().find("checked: " + std::to_string(c.zones) + " keys"),
+                      std::string::npos)
+                << out.str();
+        }
+    }
+    EXPECT_TRUE(fs::exists(bundle.file("GMRockKit.txt")));
+    EXPECT_TRUE(fs::exists(bundle.file("TR808EmulationKit.txt")));
+    EXPECT_TRUE(fs::exists(bundle.file("TimGM6mb TR 808.txt")));
+}
+
+TEST_F(ImportTest, MalformedSourcesFailClearlyAndLeaveNothing) {
+    std::string truncated = kComponentKit;
+    truncated.resize(truncated.size() / 2);
+    source.write("truncated/drumkit.xml", truncated);
+    source.write("missing/drumkit.xml", kComponentKit);
+    source.write("missing/kick.wav", levelSample(0.5));
+    std::string broken = soundFont(kSf2Levels, kSf2Drums);
+    // The pdta list claims more bytes than the file holds.
+    const size_t pdta = broken.find("pdta");
+    broken[pdta - 4 + 1] = static_cast<char>(0x7F);
+    source.write("broken.sf2", broken);
+    std::string noPresets = soundFont(kSf2Levels, kSf2Drums);
+    noPresets[noPresets.find("phdr") + 3] = 'x';
+    source.write("nopresets.sf2", noPresets);
+    source.write("header.sfz", "<region> key=36 sample=kick.wav\n<regoin> key=38\n");
+    source.write("kick.wav", levelSample(0.5));
+    source.write("nosample.sfz", "<region> key=36 sample=absent.wav\n");
+    source.write("notakit.txt", "hello");
+    source.write("empty/drumkit.xml",
+                 "<drumkit_info><name>E</name><instrumentList/></drumkit_info>");
+
+    struct Case {
+        std::string source;
+        const char* message;
+    };
+    const Case cases[] = {
+        {source.file("truncated"), "drumkit.xml: "},
+        {source.file("missing"), "sample snare soft.wav is missing"},
+        {source.file("broken.sf2"), "more than the file holds"},
+        {source.file("nopresets.sf2"), "the phdr chunk is missing"},
+        {source.file("header.sfz"), "unknown header <regoin>"},
+        {source.file("nosample.sfz"), "sample absent.wav not found"},
+        {source.file("notakit.txt"), "cannot tell what kind of kit"},
+        {source.file("empty"), "lists no instrument"},
+        {source.file("absent"), "cannot find"},
+    };
+    const std::vector<std::string> before = bundleFiles();
+    for (const Case& c : cases) {
+        EXPECT_EQ(import({c.source, "--name", "Broken"}), tamohost::kExitFailure) << c.source;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.source << ": " << err.str();
+        EXPECT_EQ(bundleFiles(), before) << c.source;
+    }
+}
+
+TEST_F(ImportTest, NamesAndExistingKitsAreRefused) {
+    source.write("kit/drumkit.xml", kComponentKit);
+    for (const char* name : {"kick.wav", "snare soft.wav", "snare hard.wav", "hat closed.wav",
+                             "hat open.wav", "shaker.wav"})
+        source.write(std::string("kit/") + name, levelSample(0.5));
+    struct Case {
+        std::string name;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"Init", tamohost::kExitUsage, "Init N.txt"},
+        {"a/b", tamohost::kExitUsage, "holds '/'"},
+        {std::string(64, 'k'), tamohost::kExitUsage, "longer than 63"},
+        {"Twice", tamohost::kExitOk, ""},
+        {"Twice", tamohost::kExitFailure, "already exists"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(import({source.file("kit"), "--name", c.name}), c.exitCode) << c.name;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
+    }
+    EXPECT_EQ(import({source.file("kit"), "--preset", "1:1"}), tamohost::kExitFailure);
+    EXPECT_NE(err.str().find("--preset chooses a SoundFont preset"), std::string::npos);
+    EXPECT_EQ(import({}), tamohost::kExitUsage);
+}

@@ -1,0 +1,257 @@
+// tamo-host import: reads a Hydrogen drumkit, an SFZ file, a SoundFont 2
+// preset or a DrumGizmo kit, writes NAME.txt and its samples beside the
+// module, then plays every imported key through the module to check it.
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "HostPlatform.h"
+#include "HostProgram.h"
+#include "KitReaders.h"
+#include "KitSource.h"
+#include "KitWriter.h"
+
+namespace tamohost {
+
+namespace {
+
+namespace fs = std::filesystem;
+using kitimport::KitPlan;
+using kitimport::PlannedZone;
+
+constexpr uint32_t kCheckRate = 44100;
+constexpr int32_t kCheckBlock = 512;
+// Frames of each note compared with its sample.
+constexpr int32_t kCheckFrames = 2048;
+// A note whose output follows its sample this closely plays that sample.
+constexpr double kLeastCorrelation = 0.999;
+constexpr double kGainTolerance = 0.01;
+
+// The first frames of a written sample, left and right (the same for mono).
+bool readHead(const std::string& path, std::vector<float>* left, std::vector<float>* right,
+              int* rate) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return false;
+    std::vector<float> frames(static_cast<size_t>(kCheckFrames) * info.channels);
+    const sf_count_t got = sf_readf_float(file, frames.data(), kCheckFrames);
+    sf_close(file);
+    left->clear();
+    right->clear();
+    for (sf_count_t f = 0; f < got; ++f) {
+        left->push_back(frames[static_cast<size_t>(f) * info.channels]);
+        right->push_back(frames[static_cast<size_t>(f) * info.channels + (info.channels - 1)]);
+    }
+    *rate = info.samplerate;
+    return got > 0;
+}
+
+// How well `output` follows `sample` (1 for the same shape at any positive
+// scale) and the scale.
+void compare(const std::vector<float>& sample, const float* output, size_t count,
+             double* correlation, double* scale) {
+    double ss = 0.0;
+    double oo = 0.0;
+    double so = 0.0;
+    for (size_t i = 0; i < count && i < sample.size(); ++i) {
+        ss += double(sample[i]) * sample[i];
+        oo += double(output[i]) * output[i];
+        so += double(sample[i]) * output[i];
+    }
+    *correlation = ss > 0.0 && oo > 0.0 ? so / std::sqrt(ss * oo) : 0.0;
+    *scale = ss > 0.0 ? so / ss : 0.0;
+}
+
+bool energyIn(const float* data, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (data[i] != 0.0f)
+            return true;
+    return false;
+}
+
+// Plays one key and velocity of a zone and checks the module plays the
+// zone's sample at the zone's left-to-right balance. Empty when it does.
+std::string checkNote(hostlib::PluginInstance& plugin, const PlannedZone& zone, int key,
+                      int velocity, const std::string& samplePath) {
+    std::vector<float> left;
+    std::vector<float> right;
+    int rate = 0;
+    const std::string where =
+        zone.name + " key " + std::to_string(key) + " velocity " + std::to_string(velocity);
+    if (!readHead(samplePath, &left, &right, &rate))
+        return where + ": cannot read back " + samplePath;
+    plugin.dispatch(kOpSetActive, 0, 0); // silences what the last note left
+    plugin.dispatch(kOpSetActive, 0, 1);
+    plugin.sendMidi({{0x99, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity), 0}});
+    std::vector<float> outLeft;
+    std::vector<float> outRight;
+    for (int32_t done = 0; done < kCheckFrames; done += kCheckBlock) {
+        plugin.process(kCheckBlock);
+        outLeft.insert(outLeft.end(), plugin.bus(0).begin(), plugin.bus(0).begin() + kCheckBlock);
+        outRight.insert(outRight.end(), plugin.bus(1).begin(), plugin.bus(1).begin() + kCheckBlock);
+    }
+    const size_t count = std::min(outLeft.size(), left.size());
+    if (!energyIn(outLeft.data(), outLeft.size()) && !energyIn(outRight.data(), outRight.size()))
+        return energyIn(left.data(), left.size()) || energyIn(right.data(), right.size())
+                   ? where + ": no sound"
+                   : "";
+    if (rate != static_cast<int>(kCheckRate))
+        return ""; // converted by the module: sounding is all that is checked
+    double correlationLeft = 0.0;
+    double correlationRight = 0.0;
+    double scaleLeft = 0.0;
+    double scaleRight = 0.0;
+    compare(left, outLeft.data(), count, &correlationLeft, &scaleLeft);
+    compare(right, outRight.data(), count, &correlationRight, &scaleRight);
+    const bool leftSilent = !energyIn(left.data(), count);
+    const bool rightSilent = !energyIn(right.data(), count);
+    if ((!leftSilent && correlationLeft < kLeastCorrelation) ||
+        (!rightSilent && correlationRight < kLeastCorrelation))
+        return where + ": plays another sound than " + zone.file;
+    if (!leftSilent && !rightSilent && scaleLeft > 0.0 && scaleRight > 0.0) {
+        const double wanted = zone.gainLeft / zone.gainRight;
+        const double got = scaleLeft / scaleRight;
+        if (std::fabs(got / wanted - 1.0) > kGainTolerance)
+            return where + ": left to right gain " + std::to_string(got) + ", expected " +
+                   std::to_string(wanted);
+    }
+    return "";
+}
+
+// Loads the kit through the module in `bundleFolder` and plays every key of
+// every zone at the middle of the zone's velocities.
+bool checkKit(const std::string& modulePath, const std::string& kitName, const KitPlan& plan,
+              const kitimport::WrittenKit& written, std::vector<std::string>* failures,
+              int* checked, std::string* error) {
+    hostlib::LoadedModule module;
+    std::unique_ptr<hostlib::PluginInstance> plugin;
+    if (!openPlugin(modulePath, kCheckRate, kCheckBlock, &module, &plugin, error))
+        return false;
+    std::vector<char> name(kitName.begin(), kitName.end());
+    name.push_back('\0');
+    plugin->dispatch(kOpSetProgramName, 0, 0, name.data());
+    plugin->start(float(kCheckRate), kCheckBlock);
+    for (const PlannedZone& zone : plan.zones) {
+        const std::string samplePath = (fs::path(written.sampleFolder) / zone.file).string();
+        const int velocity = (zone.velocityLow + zone.velocityHigh) / 2;
+        for (int key = zone.keyLow; key <= zone.keyHigh; ++key) {
+            const std::string problem = checkNote(*plugin, zone, key, velocity, samplePath);
+            if (!problem.empty())
+                failures->push_back(problem);
+            ++*checked;
+        }
+    }
+    return true;
+}
+
+std::string keysText(int low, int high) {
+    return low == high ? std::to_string(low) : std::to_string(low) + "-" + std::to_string(high);
+}
+
+void printTable(const KitPlan& plan, std::ostream& out) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%4s  %-8s %-8s %6s  %-5s  %s\n", "pad", "name", "keys",
+                  "layers", "group", "source");
+    out << line;
+    for (const kitimport::PlannedInstrument& row : plan.instruments) {
+        const std::string group = row.group == 0 ? "-" : std::to_string(row.group);
+        std::snprintf(line, sizeof line, "%4d  %-8s %-8s %6d  %-5s  %s\n", row.pad,
+                      row.name.c_str(), keysText(row.keyLow, row.keyHigh).c_str(), row.layers,
+                      group.c_str(), row.sourceName.c_str());
+        out << line;
+    }
+}
+
+int listPresets(const HostOptions& options, const HostConsole& console) {
+    std::vector<kitimport::SoundFontPreset> presets;
+    std::string error;
+    if (!kitimport::listSoundFontPresets(options.importSource, &presets, &error)) {
+        console.err << "tamo-host import: " << error << "\n";
+        return kExitFailure;
+    }
+    char line[128];
+    for (const kitimport::SoundFontPreset& preset : presets) {
+        std::snprintf(line, sizeof line, "%3d:%-3d  %s\n", preset.bank, preset.program,
+                      preset.name.c_str());
+        console.out << line;
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int runImport(const HostOptions& options, const HostConsole& console) {
+    if (options.importList)
+        return listPresets(options, console);
+    kitimport::Kit kit;
+    kitimport::SourceFormat format{};
+    std::string error;
+    if (!kitimport::readKitSource(options.importSource, options.importPreset, &kit, &format,
+                                  &error)) {
+        console.err << "tamo-host import: " << error << "\n";
+        return kExitFailure;
+    }
+    KitPlan plan;
+    if (!kitimport::planKit(kit, &plan, &error)) {
+        console.err << "tamo-host import: " << options.importSource << ": " << error << "\n";
+        return kExitFailure;
+    }
+    const std::string kitName =
+        options.importName.empty() ? kitimport::defaultKitName(kit.name) : options.importName;
+    const std::string nameProblem = kitimport::kitNameProblem(kitName);
+    if (!nameProblem.empty()) {
+        console.err << "tamo-host import: " << nameProblem << "\n";
+        return kExitUsage;
+    }
+    const std::string bundle = !options.importInto.empty()
+                                   ? options.importInto
+                                   : fs::path(resolveModulePath("")).parent_path().string();
+    kitimport::WrittenKit written;
+    if (!kitimport::writeKit(plan, kitName, bundle, &written, &error)) {
+        console.err << "tamo-host import: " << error << "\n";
+        return kExitFailure;
+    }
+
+    std::ostream& out = console.out;
+    out << "imported " << formatName(format) << " " << options.importSource << " as \"" << kitName
+        << "\"\n  map:     " << written.mapPath << "\n  samples: " << written.sampleFolder
+        << "\n\n";
+    printTable(plan, out);
+    if (!plan.dropped.empty()) {
+        out << "\nnot imported:\n";
+        for (const std::string& line : plan.dropped)
+            out << "  " << line << "\n";
+    }
+
+    const std::string modulePath = (fs::path(bundle) / moduleFileName()).string();
+    std::error_code code;
+    if (!fs::is_regular_file(modulePath, code)) {
+        out << "\nno module in " << bundle << ": the kit was not played through it\n";
+        return kExitOk;
+    }
+    std::vector<std::string> failures;
+    int checked = 0;
+    if (!checkKit(modulePath, kitName, plan, written, &failures, &checked, &error)) {
+        kitimport::removeWrittenKit(written);
+        console.err << "tamo-host import: cannot check the kit: " << error
+                    << "\nthe kit was removed again\n";
+        return kExitFailure;
+    }
+    if (!failures.empty()) {
+        kitimport::removeWrittenKit(written);
+        console.err << "tamo-host import: the module does not play the kit as written:\n";
+        for (const std::string& failure : failures)
+            console.err << "  " << failure << "\n";
+        console.err << "the kit was removed again\n";
+        return kExitFailure;
+    }
+    out << "\nchecked: " << checked << " keys and layers play their samples through " << modulePath
+        << "\n";
+    return kExitOk;
+}
+
+} // namespace tamohost

@@ -1,0 +1,623 @@
+#include "KitWriter.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "GmDrumMap.h"
+#include "SampleFile.h"
+
+namespace kitimport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLowestKey = 1; // key 0 is in no zone of the map
+constexpr int kHighestKey = 127;
+constexpr int kKeyCount = 128;
+constexpr double kLeastGain = 0.0001; // the map reads 0 as 1.0
+constexpr double kMostGain = 7.999;   // and 8 or more as 1.0 too
+constexpr size_t kMaxStem = 40;
+constexpr char kImportFolder[] = "Kits\\Imported";
+
+bool isAlnum(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The letter and digit runs of a text ("Hat Semi-Open" -> Hat, Semi, Open).
+std::vector<std::string> wordsOf(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        if (isAlnum(c) && static_cast<unsigned char>(c) < 128) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        words.push_back(word);
+    return words;
+}
+
+std::string capitalised(std::string word) {
+    if (!word.empty())
+        word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    return word;
+}
+
+// The words run together, each capitalised, cut to `limit` by giving every
+// word its share: "Snare Rimshot" -> "SnarRim" for 7.
+std::string joinedName(const std::vector<std::string>& words, size_t limit) {
+    std::string all;
+    for (const std::string& w : words)
+        all += capitalised(w);
+    if (all.size() <= limit)
+        return all;
+    std::string out;
+    size_t left = limit;
+    for (size_t i = 0; i < words.size() && left > 0; ++i) {
+        const size_t wordsLeft = words.size() - i;
+        const size_t share = std::max<size_t>(1, (left + wordsLeft - 1) / wordsLeft);
+        const std::string part = capitalised(words[i]).substr(0, std::min(share, left));
+        out += part;
+        left -= part.size();
+    }
+    return out;
+}
+
+// `base` made different from every name in `taken` (compared without case,
+// as file systems may) by a number at its end, within `limit` characters.
+std::string uniqueName(const std::string& base, size_t limit, std::set<std::string>* taken,
+                       const std::string& suffix = "") {
+    std::string name = base;
+    for (int n = 2; taken->count(lowerCase(name + suffix)) != 0; ++n) {
+        const std::string number = std::to_string(n);
+        name = base.substr(0, limit > number.size() ? limit - number.size() : 0) + number;
+    }
+    taken->insert(lowerCase(name + suffix));
+    return name;
+}
+
+struct RangedLayer {
+    const Layer* layer;
+    int low;
+    int high;
+    int sourceLow; // the range as the source gave it (within 1..127)
+    int sourceHigh;
+};
+
+std::string velocityText(int low, int high) {
+    return std::to_string(low) + "-" + std::to_string(high);
+}
+
+// The layers as velocity ranges that neither overlap nor leave a gap: an
+// exact repeat of an earlier range (a round-robin or random alternative)
+// and a layer that earlier ones hide are dropped; overlaps go to the earlier
+// layer; gaps are closed by the layer below.
+std::vector<RangedLayer> velocityLayers(const Instrument& instrument,
+                                        std::vector<std::string>* dropped) {
+    std::vector<RangedLayer> ranged;
+    for (const Layer& layer : instrument.layers) {
+        const int low = std::clamp(layer.velocityLow, 1, 127);
+        const int high = std::clamp(layer.velocityHigh, 1, 127);
+        if (low > high) {
+            dropped->push_back(instrument.name + ": layer " + layer.sample.name +
+                               " has no velocity in 1..127");
+            continue;
+        }
+        ranged.push_back({&layer, low, high, low, high});
+    }
+    std::stable_sort(ranged.begin(), ranged.end(),
+                     [](const RangedLayer& a, const RangedLayer& b) { return a.low < b.low; });
+    std::vector<RangedLayer> kept;
+    for (RangedLayer r : ranged) {
+        if (!kept.empty() && r.sourceLow == kept.back().sourceLow &&
+            r.sourceHigh == kept.back().sourceHigh) {
+            dropped->push_back(instrument.name + ": layer " + r.layer->sample.name +
+                               " repeats velocities " + velocityText(r.low, r.high) +
+                               " (an alternative); the first one plays");
+            continue;
+        }
+        if (!kept.empty() && r.high <= kept.back().high) {
+            dropped->push_back(instrument.name + ": layer " + r.layer->sample.name +
+                               " lies under velocities " + velocityText(r.low, r.high) +
+                               " of another layer");
+            continue;
+        }
+        if (!kept.empty() && r.low <= kept.back().high)
+            r.low = kept.back().high + 1;
+        kept.push_back(r);
+    }
+    if (!kept.empty()) {
+        kept.front().low = 1;
+        for (size_t i = 1; i < kept.size(); ++i)
+            kept[i - 1].high = kept[i].low - 1;
+        kept.back().high = 127;
+    }
+    return kept;
+}
+
+int clampKey(int key) {
+    return std::clamp(key, kLowestKey, kHighestKey);
+}
+
+// The pad by General MIDI role: the key's role when the key means one, else
+// what the name says, else the nearest key's; hi-hats always on a hat pad.
+int padOf(const Instrument& instrument) {
+    const GmDrum byKey = gmDrum(instrument.rootKey);
+    const int byName = padFromName(instrument.name);
+    int pad = 0;
+    if (instrument.keyIsGm && byKey.pad != 0)
+        pad = byKey.pad;
+    else if (byName != 0)
+        pad = byName;
+    else if (byKey.pad != 0)
+        pad = byKey.pad;
+    else
+        pad = gmDrum(std::clamp(instrument.rootKey, 27, 87)).pad;
+    const bool hat = instrument.hihat || isHatPad(byName);
+    if (hat && !isHatPad(pad))
+        pad = isHatPad(byName) ? byName : kFirstHatPad;
+    return pad;
+}
+
+// Order of toms named rather than keyed: floor, low, mid, high.
+int tomRank(const std::string& name) {
+    const std::string text = lowerCase(name);
+    if (text.find("floor") != std::string::npos)
+        return 0;
+    if (text.find("low") != std::string::npos || text.find("lo ") != std::string::npos)
+        return 1;
+    if (text.find("mid") != std::string::npos)
+        return 2;
+    if (text.find("hi") != std::string::npos)
+        return 3;
+    return 2;
+}
+
+struct Candidate {
+    const Instrument* instrument = nullptr;
+    int pad = 1;
+    int keyLow = 36;
+    int keyHigh = 36;
+    int rootKey = 36;
+    std::vector<RangedLayer> layers;
+    int group = 0;
+    std::string label;
+};
+
+// The longest run of keys still free within [low, high], preferring one
+// that holds `root`. False when every key is taken.
+bool freeKeys(const std::array<int, kKeyCount>& owner, int low, int high, int root, int* runLow,
+              int* runHigh) {
+    int bestLow = 0;
+    int bestHigh = -1;
+    bool bestHasRoot = false;
+    for (int k = low; k <= high;) {
+        if (owner[k] >= 0) {
+            ++k;
+            continue;
+        }
+        int end = k;
+        while (end + 1 <= high && owner[end + 1] < 0)
+            ++end;
+        const bool hasRoot = root >= k && root <= end;
+        if ((hasRoot && !bestHasRoot) || (hasRoot == bestHasRoot && end - k > bestHigh - bestLow)) {
+            bestLow = k;
+            bestHigh = end;
+            bestHasRoot = hasRoot;
+        }
+        k = end + 1;
+    }
+    *runLow = bestLow;
+    *runHigh = bestHigh;
+    return bestHigh >= bestLow;
+}
+
+std::string keyText(int low, int high) {
+    return low == high ? std::to_string(low) : std::to_string(low) + "-" + std::to_string(high);
+}
+
+// Gains the map reads: above 0 and below 8.
+double mapGain(double gain, const std::string& what, std::vector<std::string>* dropped) {
+    if (gain > kMostGain) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.2f", gain);
+        dropped->push_back(what + ": gain " + text + " held to the map's largest, 7.999");
+        return kMostGain;
+    }
+    return std::max(gain, kLeastGain);
+}
+
+std::string gainText(double gain) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", gain);
+    return text;
+}
+
+} // namespace
+
+std::string kitNameProblem(const std::string& name) {
+    if (name.empty())
+        return "the kit name is empty";
+    if (name.size() > kMaxKitName)
+        return "the kit name is longer than " + std::to_string(kMaxKitName) + " characters";
+    if (name == "Init")
+        return "a kit named Init plays \"Init N.txt\", not Init.txt; choose another name";
+    if (name[0] == '.' || name[0] == ' ' || name.back() == ' ')
+        return "the kit name starts with a period or a blank, or ends with a blank";
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || std::string("/\\:*?\"<>|,").find(c) != std::string::npos)
+            return std::string("the kit name holds '") + (u < 32 ? '?' : c) +
+                   "', which a file name or the map cannot hold";
+    }
+    return "";
+}
+
+std::string defaultKitName(const std::string& sourceName) {
+    std::string text;
+    for (const std::string& word : wordsOf(sourceName))
+        text += (text.empty() ? "" : " ") + word;
+    if (text.size() > kMaxKitName)
+        text.resize(kMaxKitName);
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text.empty() ? "Imported Kit" : text;
+}
+
+bool planKit(const Kit& kit, KitPlan* plan, std::string* error) {
+    plan->dropped = kit.dropped;
+    std::vector<Candidate> candidates;
+    std::array<int, kKeyCount> owner;
+    owner.fill(-1);
+    for (const Instrument& instrument : kit.instruments) {
+        const int wantedLow = clampKey(std::min(instrument.keyLow, instrument.keyHigh));
+        const int wantedHigh = clampKey(std::max(instrument.keyLow, instrument.keyHigh));
+        if (instrument.keyHigh < kLowestKey || instrument.keyLow > kHighestKey) {
+            plan->dropped.push_back(instrument.name + ": key " +
+                                    keyText(instrument.keyLow, instrument.keyHigh) +
+                                    " is outside 1..127");
+            continue;
+        }
+        std::vector<RangedLayer> layers = velocityLayers(instrument, &plan->dropped);
+        if (layers.empty()) {
+            plan->dropped.push_back(instrument.name + ": no layer to play");
+            continue;
+        }
+        int low = 0;
+        int high = 0;
+        if (!freeKeys(owner, wantedLow, wantedHigh, clampKey(instrument.rootKey), &low, &high)) {
+            plan->dropped.push_back(
+                instrument.name + ": key " + keyText(wantedLow, wantedHigh) + " already plays " +
+                candidates[static_cast<size_t>(owner[wantedLow])].instrument->name);
+            continue;
+        }
+        if (low != wantedLow || high != wantedHigh)
+            plan->dropped.push_back(instrument.name + ": keys " + keyText(wantedLow, wantedHigh) +
+                                    " narrowed to " + keyText(low, high) +
+                                    ", the rest play other instruments");
+        for (int k = low; k <= high; ++k)
+            owner[k] = static_cast<int>(candidates.size());
+        Candidate c;
+        c.instrument = &instrument;
+        c.pad = padOf(instrument);
+        c.keyLow = low;
+        c.keyHigh = high;
+        c.rootKey = std::clamp(instrument.rootKey, low, high);
+        c.layers = std::move(layers);
+        candidates.push_back(std::move(c));
+    }
+    if (candidates.empty()) {
+        *error = "the kit has no instrument that can be played";
+        return false;
+    }
+
+    // Toms placed by name rather than by a General MIDI key are spread over
+    // the tom pads from low to high.
+    std::vector<Candidate*> namedToms;
+    for (Candidate& c : candidates) {
+        const GmDrum byKey = gmDrum(c.instrument->rootKey);
+        const bool keyedTom =
+            c.instrument->keyIsGm && byKey.pad >= kFirstTomPad && byKey.pad <= kLastTomPad;
+        if (c.pad >= kFirstTomPad && c.pad <= kLastTomPad && !keyedTom)
+            namedToms.push_back(&c);
+    }
+    std::stable_sort(namedToms.begin(), namedToms.end(),
+                     [](const Candidate* a, const Candidate* b) {
+                         const int ra = tomRank(a->instrument->name);
+                         const int rb = tomRank(b->instrument->name);
+                         return ra != rb ? ra < rb : a->rootKey < b->rootKey;
+                     });
+    // Each on the pad its word suggests, or the next one up when a lower
+    // tom took that; the rest share the high tom's pad.
+    int previous = kFirstTomPad - 1;
+    for (Candidate* tom : namedToms) {
+        static const int kPadOfRank[] = {kFirstTomPad, kFirstTomPad + 2, kFirstTomPad + 3,
+                                         kLastTomPad};
+        tom->pad = std::min(kLastTomPad,
+                            std::max(kPadOfRank[tomRank(tom->instrument->name)], previous + 1));
+        previous = tom->pad;
+    }
+
+    // Voice groups: the hi-hats one group that lets one sound at a time;
+    // each other choke group of the source a group of its own.
+    std::set<int> hatChokes;
+    for (const Candidate& c : candidates)
+        if (isHatPad(c.pad) && c.instrument->chokeGroup >= 0)
+            hatChokes.insert(c.instrument->chokeGroup);
+    std::vector<std::pair<int, int>> chokeToGroup;
+    int nextGroup = kHatGroup + 1;
+    for (Candidate& c : candidates) {
+        const int choke = c.instrument->chokeGroup;
+        if (isHatPad(c.pad) || (choke >= 0 && hatChokes.count(choke) != 0)) {
+            c.group = kHatGroup;
+            continue;
+        }
+        if (choke < 0)
+            continue;
+        auto found = std::find_if(chokeToGroup.begin(), chokeToGroup.end(),
+                                  [&](const std::pair<int, int>& p) { return p.first == choke; });
+        if (found != chokeToGroup.end()) {
+            c.group = found->second;
+        } else if (nextGroup <= kLastGroup) {
+            chokeToGroup.emplace_back(choke, nextGroup);
+            c.group = nextGroup++;
+        } else {
+            plan->dropped.push_back(c.instrument->name + ": choke group " + std::to_string(choke) +
+                                    " (the map has no voice group left)");
+        }
+    }
+
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) {
+                         return a.pad != b.pad ? a.pad < b.pad : a.keyLow < b.keyLow;
+                     });
+    std::set<std::string> labels;
+    std::set<std::string> files;
+    for (Candidate& c : candidates) {
+        const std::vector<std::string> words = wordsOf(c.instrument->name);
+        std::string base = c.instrument->label.empty()
+                               ? joinedName(words, kMaxZoneName)
+                               : joinedName(wordsOf(c.instrument->label), kMaxZoneName);
+        if (base.empty()) {
+            const GmDrum gm = gmDrum(c.rootKey);
+            base = gm.name != nullptr ? gm.name : "Key" + std::to_string(c.rootKey);
+        }
+        c.label = uniqueName(base, kMaxZoneName, &labels);
+        std::string stem = c.instrument->label.empty() ? joinedName(words, kMaxStem) : c.label;
+        if (stem.empty())
+            stem = c.label;
+        PlannedInstrument row;
+        row.pad = c.pad;
+        row.name = c.label;
+        row.sourceName = c.instrument->name;
+        row.keyLow = c.keyLow;
+        row.keyHigh = c.keyHigh;
+        row.layers = static_cast<int>(c.layers.size());
+        row.group = c.group;
+        plan->instruments.push_back(row);
+        for (size_t i = 0; i < c.layers.size(); ++i) {
+            const RangedLayer& r = c.layers[i];
+            const std::string numbered =
+                c.layers.size() > 1 ? stem + "." + std::to_string(i + 1) : stem;
+            PlannedZone z;
+            z.pad = c.pad;
+            z.rootKey = c.rootKey;
+            z.keyLow = c.keyLow;
+            z.keyHigh = c.keyHigh;
+            z.velocityLow = r.low;
+            z.velocityHigh = r.high;
+            z.name = c.label;
+            z.file = uniqueName(numbered, kMaxStem + 4, &files, ".wav") + ".wav";
+            const double pan = std::clamp(r.layer->pan, -1.0, 1.0);
+            const std::string what = c.instrument->name + " layer " + r.layer->sample.name;
+            z.gainLeft = mapGain(r.layer->gain * (1.0 - pan), what, &plan->dropped);
+            z.gainRight = mapGain(r.layer->gain * (1.0 + pan), what, &plan->dropped);
+            z.group = c.group;
+            z.groupLimit = c.group != 0 ? 1 : 0;
+            z.layer = r.layer;
+            plan->zones.push_back(z);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+std::string mapFieldText(const std::string& text) {
+    std::string out;
+    for (const std::string& word : wordsOf(text))
+        out += (out.empty() ? "" : " ") + word;
+    return out.empty() ? "imported" : out.substr(0, 200);
+}
+
+std::string mapText(const KitPlan& plan, const std::string& kitName,
+                    const std::string& folderField) {
+    std::string text = "mox samples,\r\n";
+    text += mapFieldText(kitName + " imported by tamo host") + ",\r\n";
+    text += folderField + ",\r\n";
+    text += "pad start length root name file velocities keys gains group limit,\r\n";
+    for (const PlannedZone& z : plan.zones) {
+        text += std::to_string(z.pad) + ",0,0," + std::to_string(z.rootKey) + "," + z.name + "," +
+                z.file + "," + std::to_string(z.velocityLow) + "," +
+                std::to_string(z.velocityHigh) + "," + std::to_string(z.keyLow) + "," +
+                std::to_string(z.keyHigh) + "," + gainText(z.gainLeft) + "," +
+                gainText(z.gainRight) + "," + std::to_string(z.group) + "," +
+                std::to_string(z.groupLimit) + ",\r\n";
+    }
+    return text;
+}
+
+// A folder that is removed with its contents when the object goes, unless
+// kept.
+struct StagingFolder {
+    fs::path path;
+    ~StagingFolder() {
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove_all(path, ignored);
+    }
+};
+
+bool makeStaging(const fs::path& bundle, StagingFolder* staging, std::string* error) {
+    std::random_device device;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = bundle / (".tamo-import-" + std::to_string(getpid()) + "-" +
+                                             std::to_string(device() % 1000000));
+        std::error_code code;
+        if (fs::create_directory(candidate, code)) {
+            staging->path = candidate;
+            return true;
+        }
+        if (code) {
+            *error = "cannot write into " + bundle.string() + ": " + code.message();
+            return false;
+        }
+    }
+    *error = "cannot make a temporary folder in " + bundle.string();
+    return false;
+}
+
+bool writeTextFile(const fs::path& path, const std::string& text, std::string* error) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+        *error = "cannot write " + path.string();
+        return false;
+    }
+    return true;
+}
+
+// Creates the folders of `path` that are missing, outermost first, and
+// lists them so they can go again.
+bool createFolders(const fs::path& path, std::vector<fs::path>* created, std::string* error) {
+    std::vector<fs::path> missing;
+    for (fs::path p = path; !p.empty() && !fs::exists(p); p = p.parent_path())
+        missing.push_back(p);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        std::error_code code;
+        if (!fs::create_directory(*it, code) && code) {
+            *error = "cannot create " + it->string() + ": " + code.message();
+            return false;
+        }
+        created->push_back(*it);
+    }
+    return true;
+}
+
+void removeEmptyFolders(const std::vector<fs::path>& created) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+        std::error_code ignored;
+        fs::remove(*it, ignored); // only succeeds while empty
+    }
+}
+
+} // namespace
+
+bool writeKit(const KitPlan& plan, const std::string& kitName, const std::string& bundleFolder,
+              WrittenKit* written, std::string* error) {
+    const std::string problem = kitNameProblem(kitName);
+    if (!problem.empty()) {
+        *error = problem;
+        return false;
+    }
+    const fs::path bundle(bundleFolder);
+    std::error_code code;
+    if (!fs::is_directory(bundle, code)) {
+        *error = "the bundle folder " + bundleFolder + " does not exist";
+        return false;
+    }
+    const fs::path mapPath = bundle / (kitName + ".txt");
+    if (fs::exists(mapPath, code)) {
+        *error = mapPath.string() + " already exists; remove it or choose another --name";
+        return false;
+    }
+
+    // The sample folder's name, unused so far (compared without case).
+    const fs::path importRoot = bundle / "Kits" / "Imported";
+    std::set<std::string> takenFolders;
+    if (fs::is_directory(importRoot, code))
+        for (const fs::directory_entry& entry : fs::directory_iterator(importRoot, code))
+            takenFolders.insert(lowerCase(entry.path().filename().string()));
+    std::string stem = joinedName(wordsOf(kitName), kMaxStem);
+    if (stem.empty())
+        stem = "Kit";
+    stem = uniqueName(stem, kMaxStem, &takenFolders);
+
+    StagingFolder staging;
+    if (!makeStaging(bundle, &staging, error))
+        return false;
+    const fs::path stagedSamples = staging.path / "samples";
+    if (!fs::create_directory(stagedSamples, code)) {
+        *error = "cannot create " + stagedSamples.string() + ": " + code.message();
+        return false;
+    }
+    for (const PlannedZone& zone : plan.zones) {
+        SampleAudio audio;
+        if (!readSample(zone.layer->sample, &audio, error) || !fitSample(&audio, error) ||
+            !writeWave((stagedSamples / zone.file).string(), audio, error))
+            return false;
+    }
+    const std::string folderField = std::string(kImportFolder) + "\\" + stem;
+    const fs::path stagedMap = staging.path / "map.txt";
+    if (!writeTextFile(stagedMap, mapText(plan, kitName, folderField), error))
+        return false;
+
+    // Into place: the samples first, then the map that points at them.
+    std::vector<fs::path> created;
+    const fs::path sampleFolder = importRoot / stem;
+    if (!createFolders(importRoot, &created, error)) {
+        removeEmptyFolders(created);
+        return false;
+    }
+    fs::rename(stagedSamples, sampleFolder, code);
+    if (code) {
+        *error = "cannot move the samples to " + sampleFolder.string() + ": " + code.message();
+        removeEmptyFolders(created);
+        return false;
+    }
+    if (fs::exists(mapPath) || (fs::rename(stagedMap, mapPath, code), code)) {
+        *error = "cannot move the map to " + mapPath.string() +
+                 (code ? ": " + code.message() : ": it appeared meanwhile");
+        fs::remove_all(sampleFolder, code);
+        removeEmptyFolders(created);
+        return false;
+    }
+    written->mapPath = mapPath.string();
+    written->sampleFolder = sampleFolder.string();
+    written->folderField = folderField;
+    return true;
+}
+
+void removeWrittenKit(const WrittenKit& written) {
+    std::error_code ignored;
+    if (!written.mapPath.empty())
+        fs::remove(written.mapPath, ignored);
+    if (!written.sampleFolder.empty()) {
+        const fs::path folder(written.sampleFolder);
+        fs::remove_all(folder, ignored);
+        // Kits/Imported and Kits, when nothing else is in them.
+        fs::remove(folder.parent_path(), ignored);
+        fs::remove(folder.parent_path().parent_path(), ignored);
+    }
+}
+
+} // namespace kitimport

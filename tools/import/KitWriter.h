@@ -1,0 +1,79 @@
+// Turns a kit description into a Tamo kit: pads by General MIDI role,
+// velocity layers as velocity ranges, gains and pans as zone gains, choke
+// groups as voice groups; then writes NAME.txt and its sample folder beside
+// the module. Everything is written into a temporary folder first and moved
+// into place at the end, so a failed import leaves nothing behind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "KitDescription.h"
+
+namespace kitimport {
+
+// Longest zone name that fits a pad label of the editor.
+constexpr size_t kMaxZoneName = 7;
+// Longest kit name the module keeps.
+constexpr size_t kMaxKitName = 63;
+// Voice group of the three hi-hats; choke groups of the source follow it.
+constexpr int kHatGroup = 1;
+constexpr int kLastGroup = 31;
+
+struct PlannedZone {
+    int pad = 1; // 1-based, as the map writes it
+    int rootKey = 36;
+    int keyLow = 36;
+    int keyHigh = 36;
+    int velocityLow = 1;
+    int velocityHigh = 127;
+    std::string name; // the instrument's label
+    std::string file; // file name inside the sample folder
+    double gainLeft = 1.0;
+    double gainRight = 1.0;
+    int group = 0;
+    int groupLimit = 0;
+    const Layer* layer = nullptr; // the source layer (valid while the Kit lives)
+};
+
+// One row of the import table.
+struct PlannedInstrument {
+    int pad = 1;
+    std::string name;
+    std::string sourceName;
+    int keyLow = 36;
+    int keyHigh = 36;
+    int layers = 0;
+    int group = 0;
+};
+
+struct KitPlan {
+    std::vector<PlannedInstrument> instruments; // by pad, then key
+    std::vector<PlannedZone> zones;
+    std::vector<std::string> dropped; // the kit's own report and what planning left out
+};
+
+// Decides pads, keys, velocity ranges, names, gains and groups. False with
+// a message when nothing of the kit can be played.
+bool planKit(const Kit& kit, KitPlan* plan, std::string* error);
+
+// Why a kit name cannot name a map file; empty when it can.
+std::string kitNameProblem(const std::string& name);
+// A kit name made of the characters the map keeps, from a source's name.
+std::string defaultKitName(const std::string& sourceName);
+
+struct WrittenKit {
+    std::string mapPath;      // the bundle's NAME.txt
+    std::string sampleFolder; // the folder holding the samples, in native form
+    std::string folderField;  // the map's folder field (backslashes)
+};
+
+// Writes the planned kit as `kitName`.txt into `bundleFolder` with its
+// samples in Kits/Imported/<folder>. Refuses to replace an existing map.
+bool writeKit(const KitPlan& plan, const std::string& kitName, const std::string& bundleFolder,
+              WrittenKit* written, std::string* error);
+
+// Removes a kit writeKit put in place.
+void removeWrittenKit(const WrittenKit& written);
+
+} // namespace kitimport
