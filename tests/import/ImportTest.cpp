@@ -495,6 +495,83 @@ TEST_F(ImportTest, SoundFontDrumPresetPlaysRangesAttenuationAndExclusiveClasses)
     EXPECT_EQ(zoneRecords("Lead B")[0][3], "60");
 }
 
+TEST_F(ImportTest, DrumGizmoKitMixesMicrophonesAndKeepsHitsAsLayers) {
+    source.write("dg/drumkit.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+<drumkit version="2.0" samplerate="44100">
+ <metadata><title>Gizmo Kit</title></metadata>
+ <channels><channel name="AmbL"/><channel name="AmbR"/><channel name="Close"/></channels>
+ <instruments>
+  <instrument name="Kick" file="Kick/Kick.xml">
+   <channelmap in="AmbL" out="AmbL"/><channelmap in="AmbR" out="AmbR"/>
+   <channelmap in="Close" out="Close"/>
+  </instrument>
+  <instrument name="HatClosed" group="hihat" file="Hat/Closed.xml">
+   <channelmap in="AmbL" out="AmbL"/><channelmap in="AmbR" out="AmbR"/>
+  </instrument>
+  <instrument name="HatOpen" group="hihat" file="Hat/Open.xml">
+   <channelmap in="AmbL" out="AmbL"/><channelmap in="AmbR" out="AmbR"/>
+  </instrument>
+  <instrument name="Gong" file="Hat/Open.xml">
+   <channelmap in="AmbL" out="AmbL"/><channelmap in="AmbR" out="AmbR"/>
+  </instrument>
+ </instruments>
+</drumkit>
+)");
+    source.write("dg/midimap.xml", R"(<?xml version="1.0"?>
+<midimap><map note="36" instr="Kick"/><map note="42" instr="HatClosed"/>
+<map note="46" instr="HatOpen"/></midimap>
+)");
+    // Version 2: hits chosen by power. The ambience pair is one stereo file.
+    source.write("dg/Kick/Kick.xml", R"(<?xml version="1.0"?>
+<instrument version="2.0" name="Kick">
+ <samples>
+  <sample name="Soft" power="0.2">
+   <audiofile channel="AmbL" file="soft amb.wav" filechannel="1"/>
+   <audiofile channel="AmbR" file="soft amb.wav" filechannel="2"/>
+   <audiofile channel="Close" file="soft close.wav"/>
+  </sample>
+  <sample name="Hard" power="0.8">
+   <audiofile channel="AmbL" file="hard amb.wav" filechannel="1"/>
+   <audiofile channel="AmbR" file="hard amb.wav" filechannel="2"/>
+   <audiofile channel="Close" file="hard close.wav"/>
+  </sample>
+ </samples>
+</instrument>
+)");
+    source.write("dg/Kick/soft amb.wav", levelSample(0.1, 2, 0.2));
+    source.write("dg/Kick/soft close.wav", levelSample(0.3));
+    source.write("dg/Kick/hard amb.wav", levelSample(0.2, 2, 0.4));
+    source.write("dg/Kick/hard close.wav", levelSample(0.6));
+    // Version 1: velocity ranges naming samples.
+    const std::string hat = R"(<?xml version="1.0"?>
+<instrument name="Hat">
+ <samples><sample name="One">
+  <audiofile channel="AmbL" file="hat.wav"/><audiofile channel="AmbR" file="hat.wav"/>
+ </sample></samples>
+ <velocities><velocity lower="0" upper="1"><sampleref name="One" probability="1"/></velocity></velocities>
+</instrument>
+)";
+    source.write("dg/Hat/Closed.xml", hat);
+    source.write("dg/Hat/Open.xml", hat);
+    source.write("dg/Hat/hat.wav", levelSample(0.3));
+    ASSERT_EQ(import({source.file("dg")}), 0) << err.str();
+    EXPECT_NE(out.str().find("Gong: no MIDI note in the midimap"), std::string::npos) << out.str();
+
+    load("Gizmo Kit");
+    referenceKey = 42;
+    // Left the mean of AmbL and Close, right of AmbR and Close; power 0.2
+    // and 0.8 split the velocities at 79.
+    expectLevel(relative(36, 40), (0.1 + 0.3) / 2 / 0.3, (0.2 + 0.3) / 2 / 0.3, "soft kick");
+    expectLevel(relative(36, 100), (0.2 + 0.6) / 2 / 0.3, (0.4 + 0.6) / 2 / 0.3, "hard kick");
+    for (const auto& record : zoneRecords("Gizmo Kit")) {
+        const bool hatZone = record[3] == "42" || record[3] == "46";
+        EXPECT_EQ(record[12] + "/" + record[13], hatZone ? "1/1" : "0/0") << record[4];
+        if (record[3] == "36") {
+            EXPECT_TRUE(record[7] == "79" || record[6] == "80") << record[6] << "-" << record[7];
+        }
+    }
+}
+
 TEST_F(ImportTest, DebianKitsImportAndPlay) {
     struct Case {
         std::string source;

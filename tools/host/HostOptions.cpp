@@ -202,11 +202,11 @@ void addSnapshotCommand(CLI::App& app, HostOptions* options) {
 void addImportCommand(CLI::App& app, HostOptions* options) {
     CLI::App* import = app.add_subcommand("import", "turn a drum kit of another format into a kit");
     import->footer(
-        "Reads a Hydrogen drumkit (its folder or drumkit.xml), an SFZ file or a SoundFont 2\n"
-        "preset and writes NAME.txt with its samples in Kits/Imported/ beside the module, so\n"
-        "a program renamed to NAME (or render --kit NAME) plays it. Pads follow the General\n"
-        "MIDI drum roles; what cannot be imported is listed. The new kit is then played\n"
-        "through the module, key by key, to check it.\n");
+        "Reads a Hydrogen or DrumGizmo drumkit (its folder or drumkit.xml), an SFZ file or\n"
+        "a SoundFont 2 preset and writes NAME.txt with its samples in Kits/Imported/ beside\n"
+        "the module, so a program renamed to NAME (or render --kit NAME) plays it. Pads\n"
+        "follow the General MIDI drum roles; what cannot be imported is listed. The new kit\n"
+        "is then played through the module, key by key, to check it.\n");
     import->add_option("source", options->importSource, "the kit to import")->type_name("SOURCE");
     addValueOption(import, "--name", "NAME",
                    "the kit's name, and so its map NAME.txt (default: the source's name)",

@@ -33,4 +33,8 @@ bool listSoundFontPresets(const std::string& file, std::vector<SoundFontPreset>*
 bool readSoundFontKit(const std::string& file, const std::string& choice, Kit* kit,
                       std::string* error);
 
+// A DrumGizmo kit: its drumkit.xml, the instrument files it names and the
+// midimap.xml beside it; the microphone channels are mixed to stereo.
+bool readDrumGizmoKit(const std::string& drumkitFile, Kit* kit, std::string* error);
+
 } // namespace kitimport

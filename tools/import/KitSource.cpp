@@ -120,8 +120,8 @@ bool readKitSource(const std::string& source, const std::string& preset, Kit* ki
     case SourceFormat::Hydrogen:
         return readHydrogenKit(folder.empty() ? "." : folder, kit, error);
     case SourceFormat::DrumGizmo:
-        *error = "DrumGizmo kits cannot be imported yet";
-        return false;
+        return readDrumGizmoKit(isFolder ? (fs::path(source) / "drumkit.xml").string() : source,
+                                kit, error);
     case SourceFormat::Sfz:
         return readSfzKit(source, kit, error);
     case SourceFormat::SoundFont:
