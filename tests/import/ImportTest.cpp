@@ -12,6 +12,8 @@
 #include <map>
 #include <sstream>
 
+#include <sndfile.h>
+
 #include "HostProgram.h"
 #include "ModuleHost.h"
 #include "support/TestFiles.h"
@@ -570,6 +572,84 @@ TEST_F(ImportTest, DrumGizmoKitMixesMicrophonesAndKeepsHitsAsLayers) {
             EXPECT_TRUE(record[7] == "79" || record[6] == "80") << record[6] << "-" << record[7];
         }
     }
+}
+
+namespace {
+
+// A file libsndfile writes: `channels` channels of `frames` frames, channel c
+// at level (c + 1) / 10.
+void writeSound(const std::string& path, int format, int channels, int rate, int frames) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    std::vector<float> values;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            values.push_back(static_cast<float>(c + 1) / 10.0f);
+    sf_writef_float(file, values.data(), frames);
+    sf_close(file);
+}
+
+SF_INFO infoOf(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file != nullptr)
+        sf_close(file);
+    return info;
+}
+
+} // namespace
+
+TEST_F(ImportTest, SamplesKeepTheirDepthAndAreMixedDownOrResampledOnlyWhereNeeded) {
+    struct Case {
+        const char* file;
+        int format;
+        int channels;
+        int rate;
+        int writtenFormat;
+        int writtenChannels;
+        int writtenRate;
+    };
+    const Case cases[] = {
+        {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, SF_FORMAT_PCM_16, 1, 44100},
+        {"s24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, 48000, SF_FORMAT_PCM_24, 2, 48000},
+        {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 96000, SF_FORMAT_PCM_24, 1, 96000},
+        {"quad.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 4, 44100, SF_FORMAT_PCM_16, 2, 44100},
+        {"low.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, SF_FORMAT_PCM_16, 1, 44100},
+        {"flac.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 22050, SF_FORMAT_PCM_16, 1, 44100},
+        {"high.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 192000, SF_FORMAT_PCM_24, 1, 44100},
+    };
+    std::string sfz = "<group> volume=0\n";
+    int key = 60;
+    for (const Case& c : cases) {
+        writeSound(source.file(c.file), c.format, c.channels, c.rate, c.rate / 10);
+        sfz += "<region> key=" + std::to_string(key++) + " sample=" + c.file + "\n";
+    }
+    source.write("formats.sfz", sfz);
+    ASSERT_EQ(import({source.file("formats.sfz")}), 0) << err.str();
+    EXPECT_NE(out.str().find("checked: 7 keys"), std::string::npos) << out.str();
+
+    key = 60;
+    for (const Case& c : cases) {
+        std::string written;
+        for (const auto& record : zoneRecords("formats"))
+            if (record[3] == std::to_string(key))
+                written = bundle.file("Kits/Imported/Formats/" + record[5]);
+        ++key;
+        const SF_INFO info = infoOf(written);
+        EXPECT_EQ(info.format, SF_FORMAT_WAV | c.writtenFormat) << c.file;
+        EXPECT_EQ(info.channels, c.writtenChannels) << c.file;
+        EXPECT_EQ(info.samplerate, c.writtenRate) << c.file;
+        // Resampled ones keep their length in time.
+        EXPECT_NEAR(static_cast<double>(info.frames), c.writtenRate / 10.0, 2.0) << c.file;
+    }
+    // Four channels: 0.1 and 0.3 on the left, 0.2 and 0.4 on the right.
+    load("formats");
+    referenceKey = 60; // mono 0.1
+    expectLevel(relative(63, 100), 0.2 / 0.1, 0.3 / 0.1, "quad mixed down");
 }
 
 TEST_F(ImportTest, DebianKitsImportAndPlay) {
