@@ -62,6 +62,24 @@ void sendButton(DWORD flags) {
     input.mi.dwFlags = flags;
     SendInput(1, &input, sizeof input);
 }
+
+// Waits until the cursor is where it was sent.
+bool moveCursor(POINT to) {
+    SetCursorPos(to.x, to.y);
+    return TestHostWindow::pumpUntil([to] {
+        POINT now = {};
+        return GetCursorPos(&now) && now.x == to.x && now.y == to.y;
+    });
+}
+
+// The key reaches the press only once the input state shows it.
+std::function<bool()> held(int32_t bit) {
+    return [bit] { return (win32GuiBackend().mouseState() & bit) != 0; };
+}
+
+bool everythingUp() {
+    return win32GuiBackend().mouseState() == 0;
+}
 } // namespace
 
 TEST(MouseInput, PressReachesTheViewWithTheWordAndTheCursorInClientCoordinates) {
@@ -73,19 +91,16 @@ TEST(MouseInput, PressReachesTheViewWithTheWordAndTheCursorInClientCoordinates) 
     HWND window = reinterpret_cast<HWND>(frame.systemWindow());
     POINT at = {37, 52};
     ClientToScreen(window, &at);
-    SetCursorPos(at.x, at.y);
-    TestHostWindow::pump();
+    ASSERT_TRUE(moveCursor(at));
 
     // Shift held with the left button: the word a fine-adjust drag looks for.
     sendKey(VK_SHIFT, false);
+    ASSERT_TRUE(TestHostWindow::pumpUntil(held(kMouseShift)));
     sendButton(MOUSEEVENTF_LEFTDOWN);
-    for (int i = 0; i < 50 && probe->presses == 0; ++i) {
-        TestHostWindow::pump();
-        Sleep(2);
-    }
+    TestHostWindow::pumpUntil([probe] { return probe->presses > 0; });
     sendButton(MOUSEEVENTF_LEFTUP);
     sendKey(VK_SHIFT, true);
-    TestHostWindow::pump();
+    TestHostWindow::pumpUntil(everythingUp);
 
     ASSERT_EQ(probe->presses, 1) << "the press never reached the panel";
     EXPECT_EQ(probe->pressedAt, ViewPoint(37, 52));
@@ -103,24 +118,17 @@ TEST(MouseInput, AltClicksFollowingEachOtherAllReachThePanel) {
     HWND window = reinterpret_cast<HWND>(frame.systemWindow());
     POINT at = {20, 30};
     ClientToScreen(window, &at);
-    SetCursorPos(at.x, at.y);
-    TestHostWindow::pump();
+    ASSERT_TRUE(moveCursor(at));
     for (int click = 1; click <= 3; ++click) {
         SCOPED_TRACE(click);
         sendKey(VK_MENU, false);
-        TestHostWindow::pump();
+        ASSERT_TRUE(TestHostWindow::pumpUntil(held(kMouseAlt)));
         sendButton(MOUSEEVENTF_LEFTDOWN);
-        for (int i = 0; i < 50 && probe->presses < click; ++i) {
-            TestHostWindow::pump();
-            Sleep(2);
-        }
+        TestHostWindow::pumpUntil([probe, click] { return probe->presses >= click; });
         sendButton(MOUSEEVENTF_LEFTUP);
         TestHostWindow::pump();
         sendKey(VK_MENU, true);
-        for (int i = 0; i < 10; ++i) {
-            TestHostWindow::pump();
-            Sleep(2);
-        }
+        ASSERT_TRUE(TestHostWindow::pumpUntil(everythingUp)) << "the button or Alt stayed down";
         ASSERT_EQ(probe->presses, click);
         EXPECT_EQ(probe->state, kMouseLeftAlt);
     }

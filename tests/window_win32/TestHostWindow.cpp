@@ -64,6 +64,20 @@ void TestHostWindow::pump() {
     }
 }
 
+bool TestHostWindow::pumpUntil(const std::function<bool()>& done, int32_t timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        pump();
+        if (done())
+            return true;
+        if (static_cast<int32_t>(GetTickCount() - start) > timeoutMs)
+            return false;
+        // Wakes for the next message, or after a millisecond for states the
+        // queue does not announce.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+}
+
 void TestHostWindow::paintNow() {
     RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     pump();

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TestHostWindow {
@@ -16,6 +17,8 @@ class TestHostWindow {
 
     // Dispatches every message waiting for this thread.
     static void pump();
+    // Pumps until `done` or the time runs out; false on time-out.
+    static bool pumpUntil(const std::function<bool()>& done, int32_t timeoutMs = 5000);
     // Paints what is invalid in the window and its children, then pumps.
     void paintNow();
 

@@ -3,6 +3,9 @@
 // they track, the text entry takes keys, the pop-up list takes the click.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,15 @@
 #include "gui/VerticalFader.h"
 
 namespace {
+// What the controls report; the count also for the input thread's effects.
 class Recorder : public ValueListener {
   public:
     void valueChanged(DrawSurface*, GuiControl* control) override {
         heard.push_back(control->getValue());
+        ++count;
     }
     std::vector<float> heard;
+    std::atomic<int> count{0};
 };
 
 // Counts the presses that reach it: the pop-up list lies over it.
@@ -29,7 +35,7 @@ class PressCounter : public GuiView {
   public:
     explicit PressCounter(const ViewRect& rect) : GuiView(rect) {}
     void mouseDown(DrawSurface*, ViewPoint) override { ++presses; }
-    int presses = 0;
+    std::atomic<int> presses{0};
 };
 
 // An editor whose frame holds one control of each kind the input reaches.
@@ -63,6 +69,8 @@ class InputEditor : public PanelEditor {
     }
     void idle() override {
         ++idles;
+        if (onIdle)
+            onIdle();
         PanelEditor::idle();
     }
 
@@ -72,7 +80,8 @@ class InputEditor : public PanelEditor {
     TextField* field = nullptr;
     PressCounter* counter = nullptr;
     PopupSelector* popup = nullptr;
-    int idles = 0;
+    std::atomic<int> idles{0}; // a tracking control runs the idle while the button is down
+    std::function<void()> onIdle;
 };
 
 class WindowInputTest : public ::testing::Test {
@@ -84,6 +93,7 @@ class WindowInputTest : public ::testing::Test {
         bitmaps = new SceneBitmaps();
         ASSERT_TRUE(bitmaps->allLoaded());
         editor.open(host->parentHandle(), *bitmaps);
+        editor.onIdle = [this] { publish(); };
         frame = editor.frame();
         ASSERT_NE(frame->systemWindow(), nullptr);
         ASSERT_TRUE(waitForFirstPaint(frame));
@@ -98,20 +108,48 @@ class WindowInputTest : public ::testing::Test {
     std::string at(int x, int y) const {
         return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
     }
+    // Effects of a step, read on the input thread from what publish() left.
+    std::function<bool()> faderAt(float value) {
+        return [this, value] { return std::fabs(faderValue.load() - value) <= 1e-5f; };
+    }
+    std::function<bool()> knobAt(float value) {
+        return [this, value] { return std::fabs(knobValue.load() - value) <= 1e-4f; };
+    }
+    std::function<bool()> tracking() {
+        const int before = editor.idles.load();
+        return [this, before] { return editor.idles.load() > before; };
+    }
+    std::function<bool()> editing(bool wanted) {
+        return [this, wanted] { return fieldEditing.load() == wanted; };
+    }
+    // Called between event batches and from the idle of a tracking control.
+    void publish() {
+        faderValue = editor.fader->getValue();
+        knobValue = editor.knob->getValue();
+        fieldEditing = editor.field->isEditing();
+    }
+    bool run(const std::vector<InputStep>& steps) {
+        publish();
+        return runInput(frame, steps, [this] { publish(); });
+    }
 
     HostWindow* host = nullptr;
     SceneBitmaps* bitmaps = nullptr;
     InputEditor editor;
     PanelFrame* frame = nullptr;
     std::string window;
+    std::atomic<float> faderValue{0.0f};
+    std::atomic<float> knobValue{0.0f};
+    std::atomic<bool> fieldEditing{false};
 };
 } // namespace
 
 TEST_F(WindowInputTest, FaderFollowsTheDragFinelyWithShiftAndResetsWithAlt) {
     // Value 0 puts the handle at the bottom: top edge 65, 16 rows high.
-    const std::string hold = " sleep 0.15 ";
-    ASSERT_TRUE(runInput(frame, at(24, 73) + " mousedown 1" + hold + at(24, 64) + hold +
-                                    at(24, 55) + hold + "mouseup 1"));
+    ASSERT_TRUE(run({{at(24, 73) + " mousedown 1", tracking()},
+                     {at(24, 64), faderAt(0.2f)},
+                     {at(24, 55), faderAt(0.4f)},
+                     {"mouseup 1"}}));
     EXPECT_NEAR(editor.fader->getValue(), 0.4f, 1e-5f); // 18 of 45 pixels
     ASSERT_FALSE(editor.recorder.heard.empty());
     EXPECT_NEAR(editor.recorder.heard.back(), 0.4f, 1e-5f);
@@ -120,51 +158,52 @@ TEST_F(WindowInputTest, FaderFollowsTheDragFinelyWithShiftAndResetsWithAlt) {
     // The same 18 pixels with Shift held from the press: a tenth as much.
     editor.fader->setValue(0.0f);
     frame->drawView(editor.fader);
-    ASSERT_TRUE(runInput(frame, "keydown shift " + at(24, 73) + " mousedown 1" + hold + at(24, 55) +
-                                    hold + "mouseup 1 keyup shift"));
+    ASSERT_TRUE(run({{"keydown shift " + at(24, 73) + " mousedown 1", tracking()},
+                     {at(24, 55), faderAt(0.04f)},
+                     {"mouseup 1 keyup shift"}}));
     EXPECT_NEAR(editor.fader->getValue(), 0.04f, 1e-5f);
 
     // Alt-click on the handle: the default value, without tracking.
     editor.fader->setValue(0.9f);
     frame->drawView(editor.fader);
     const int handleTop = editor.fader->handlePosition();
-    ASSERT_TRUE(runInput(frame, "keydown alt " + at(24, handleTop + 4) + " mousedown 1" + hold +
-                                    "mouseup 1 keyup alt"));
+    ASSERT_TRUE(run({{"keydown alt " + at(24, handleTop + 4) + " mousedown 1", faderAt(0.5f)},
+                     {"mouseup 1 keyup alt"}}));
     EXPECT_FLOAT_EQ(editor.fader->getValue(), 0.5f);
 }
 
 TEST_F(WindowInputTest, KnobTakesTheAngleOfThePointerAndResetsWithAlt) {
     // The knob turns about the middle of its rect, (71, 31): straight up is
     // the middle value, three o'clock five sixths.
-    const std::string hold = " sleep 0.15 ";
-    ASSERT_TRUE(runInput(frame, at(71, 22) + " mousedown 1" + hold + "mouseup 1"));
+    ASSERT_TRUE(run({{at(71, 22) + " mousedown 1", knobAt(0.5f)}, {"mouseup 1"}}));
     EXPECT_NEAR(editor.knob->getValue(), 0.5f, 1e-5f);
-    ASSERT_TRUE(
-        runInput(frame, at(71, 22) + " mousedown 1" + hold + at(79, 31) + hold + "mouseup 1"));
+    ASSERT_TRUE(run({{at(71, 22) + " mousedown 1", tracking()},
+                     {at(79, 31), knobAt(5.0f / 6.0f)},
+                     {"mouseup 1"}}));
     EXPECT_NEAR(editor.knob->getValue(), 5.0f / 6.0f, 1e-4f);
 
     editor.knob->setValue(0.1f);
-    ASSERT_TRUE(runInput(frame, "keydown alt " + at(79, 31) + " mousedown 1" + hold +
-                                    "mouseup 1 keyup alt"));
+    ASSERT_TRUE(run(
+        {{"keydown alt " + at(79, 31) + " mousedown 1", knobAt(0.5f)}, {"mouseup 1 keyup alt"}}));
     EXPECT_FLOAT_EQ(editor.knob->getValue(), 0.5f);
 }
 
 TEST_F(WindowInputTest, TextEntryEditsAndCommitsOnReturn) {
-    const std::string hold = " sleep 0.15 ";
-    ASSERT_TRUE(runInput(frame, at(140, 28) + " mousedown 1" + hold + "mouseup 1"));
+    ASSERT_TRUE(run({{at(140, 28) + " mousedown 1", editing(true)}, {"mouseup 1"}}));
     ASSERT_TRUE(editor.field->isEditing());
     // Caret at the end: "kick" -> "kic" -> "Xkic" -> "Xkic2", then Return.
-    ASSERT_TRUE(runInput(frame, "key BackSpace Home X End 2 Return"));
+    ASSERT_TRUE(run({{"key BackSpace Home X End 2 Return", editing(false)}}));
     EXPECT_FALSE(editor.field->isEditing());
     EXPECT_STREQ(editor.field->text(), "Xkic2");
     EXPECT_EQ(frame->focusView(), nullptr);
     EXPECT_EQ(editor.recorder.heard.size(), 1u);
 
-    // A click elsewhere in the panel ends the edit too, keeping the text.
-    ASSERT_TRUE(runInput(frame, at(140, 28) + " mousedown 1" + hold + "mouseup 1"));
-    ASSERT_TRUE(editor.field->isEditing());
-    ASSERT_TRUE(runInput(frame, "type ab"));
-    ASSERT_TRUE(runInput(frame, at(150, 100) + " mousedown 1" + hold + "mouseup 1"));
+    // A click elsewhere in the panel ends the edit too, keeping the text
+    // typed before it (the server keeps keys and clicks in order).
+    ASSERT_TRUE(run({{at(140, 28) + " mousedown 1", editing(true)},
+                     {"mouseup 1 type ab"},
+                     {at(150, 100) + " mousedown 1", editing(false)},
+                     {"mouseup 1"}}));
     EXPECT_FALSE(editor.field->isEditing());
     EXPECT_STREQ(editor.field->text(), "Xkic2ab");
     EXPECT_EQ(editor.recorder.heard.size(), 2u);
@@ -172,12 +211,20 @@ TEST_F(WindowInputTest, TextEntryEditsAndCommitsOnReturn) {
 
 TEST_F(WindowInputTest, PopupAnswersTheClickedItemAndSwallowsTheClosingClick) {
     // The list opens under the selector at (100, 66); rows of 18 pixels
-    // after a 1-pixel border: "two" is the second row.
+    // after a 1-pixel border: "two" is the second row. Its pixels on the
+    // screen tell when it is open (it shows itself once it holds the pointer)
+    // and when it has gone.
     const GuiMenuItem items[] = {{"one", false}, {"two", false}, {"-", false}, {"three", false}};
     const int twoY = 66 + GuiX11Backend::popupItemTop(items, 4, 1) + kPopupRowHeight / 2;
-    const std::string hold = " sleep 0.15 ";
-    ASSERT_TRUE(runInput(frame, at(140, 58) + " mousedown 1" + hold + "mouseup 1 sleep 0.3 " +
-                                    at(120, twoY) + " click 1"));
+    const int threeY = 66 + GuiX11Backend::popupItemTop(items, 4, 3) + kPopupRowHeight / 2;
+    auto listShowsOrGoes = [&](const std::string& command) {
+        return InputStep{command, {}, 150, twoY};
+    };
+    const int heardBefore = editor.recorder.count;
+    ASSERT_TRUE(
+        run({listShowsOrGoes(at(140, 58) + " mousedown 1"),
+             {"mouseup 1"},
+             {at(120, twoY) + " click 1", [&] { return editor.recorder.count > heardBefore; }}}));
     char text[256] = {};
     EXPECT_EQ(editor.popup->currentEntry(text), 1);
     EXPECT_STREQ(text, "two");
@@ -186,21 +233,22 @@ TEST_F(WindowInputTest, PopupAnswersTheClickedItemAndSwallowsTheClosingClick) {
 
     // A click outside the list closes it with no choice, and is not passed on.
     const size_t heard = editor.recorder.heard.size();
-    ASSERT_TRUE(runInput(frame, at(140, 58) + " mousedown 1" + hold + "mouseup 1 sleep 0.3 " +
-                                    at(190, 110) + " click 1"));
+    ASSERT_TRUE(run({listShowsOrGoes(at(140, 58) + " mousedown 1"),
+                     {"mouseup 1"},
+                     listShowsOrGoes(at(190, 110) + " click 1")}));
     EXPECT_EQ(editor.popup->currentEntry(nullptr), 1);
     EXPECT_EQ(editor.recorder.heard.size(), heard);
     EXPECT_EQ(editor.counter->presses, 0);
 
     // Pressed on the selector, dragged onto "three" and released there.
-    const int threeY = 66 + GuiX11Backend::popupItemTop(items, 4, 3) + kPopupRowHeight / 2;
-    ASSERT_TRUE(runInput(frame, at(140, 58) + " mousedown 1 sleep 0.3 " + at(125, threeY - 4) +
-                                    " sleep 0.05 " + at(120, threeY) + hold + "mouseup 1"));
+    ASSERT_TRUE(run({listShowsOrGoes(at(140, 58) + " mousedown 1"),
+                     {at(125, threeY - 4) + " " + at(120, threeY) + " mouseup 1"}}));
     EXPECT_EQ(editor.popup->currentEntry(text), 3);
     EXPECT_STREQ(text, "three");
     EXPECT_EQ(editor.counter->presses, 0);
 
     // The panel still takes clicks afterwards.
-    ASSERT_TRUE(runInput(frame, at(190, 110) + " mousedown 1" + hold + "mouseup 1"));
+    ASSERT_TRUE(run({{at(190, 110) + " mousedown 1", [&] { return editor.counter->presses == 1; }},
+                     {"mouseup 1"}}));
     EXPECT_EQ(editor.counter->presses, 1);
 }

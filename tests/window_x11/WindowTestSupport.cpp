@@ -6,7 +6,10 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "gui/PanelFrame.h"
 #include "gui/PixelBackend.h"
@@ -75,33 +78,119 @@ bool waitForFirstPaint(PanelFrame* frame) {
     return pumpUntil(frame, [frame] { return !frame->firstPaintPending(); });
 }
 
-XdotoolRun::XdotoolRun(const std::string& arguments)
-    : thread_([this, arguments] {
-          const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
-          succeeded_ = std::system(command.c_str()) == 0;
-          finished_ = true;
-      }) {}
+namespace {
+constexpr auto kEffectDeadline = std::chrono::seconds(5);
 
-XdotoolRun::~XdotoolRun() {
-    thread_.join();
+// The screen as the X server shows it, read through a connection of the
+// input thread's own.
+class ScreenProbe {
+  public:
+    ScreenProbe() : display_(XOpenDisplay(nullptr)) {}
+    ~ScreenProbe() {
+        if (display_ != nullptr)
+            XCloseDisplay(display_);
+    }
+    // 0xFFFFFFFF when it cannot be read.
+    unsigned long pixel(unsigned long window, int32_t x, int32_t y) {
+        if (display_ == nullptr)
+            return 0xFFFFFFFFul;
+        const Window root = DefaultRootWindow(display_);
+        int rootX = 0;
+        int rootY = 0;
+        Window child = 0;
+        if (!XTranslateCoordinates(display_, window, root, x, y, &rootX, &rootY, &child))
+            return 0xFFFFFFFFul;
+        XImage* image = XGetImage(display_, root, rootX, rootY, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0xFFFFFFFFul;
+        const unsigned long value = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return value;
+    }
+
+  private:
+    Display* display_;
+};
+
+// The steps, one after the other, on a thread of their own.
+class InputRun {
+  public:
+    InputRun(const std::vector<InputStep>& steps, unsigned long window)
+        : thread_([this, steps, window] { run(steps, window); }) {}
+    ~InputRun() { thread_.join(); }
+    bool finished() const { return finished_.load(); }
+    // Empty when every step went through.
+    const std::string& failure() const { return failure_; } // once finished
+
+  private:
+    void run(const std::vector<InputStep>& steps, unsigned long window) {
+        ScreenProbe probe;
+        for (const InputStep& step : steps) {
+            const bool watchPixel = step.changedX >= 0;
+            const unsigned long before =
+                watchPixel ? probe.pixel(window, step.changedX, step.changedY) : 0;
+            const std::string command = "xdotool " + step.command + " >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0) {
+                failure_ = "xdotool failed: " + step.command;
+                break;
+            }
+            const auto deadline = std::chrono::steady_clock::now() + kEffectDeadline;
+            auto arrived = [&] {
+                return (!step.effect || step.effect()) &&
+                       (!watchPixel || probe.pixel(window, step.changedX, step.changedY) != before);
+            };
+            while (!arrived() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!arrived()) {
+                failure_ = "no effect within 5 s of: " + step.command;
+                break;
+            }
+        }
+        // After a failed step nothing may stay held for the tests that follow.
+        if (!failure_.empty())
+            std::system("xdotool mouseup 1 mouseup 2 mouseup 3 keyup shift keyup alt keyup ctrl "
+                        ">/dev/null 2>&1");
+        finished_ = true;
+    }
+
+    std::atomic<bool> finished_{false};
+    std::string failure_;
+    std::thread thread_;
+};
+} // namespace
+
+bool runInput(PanelFrame* frame, const std::vector<InputStep>& steps,
+              const std::function<void()>& observe) {
+    const unsigned long window = windowBackend().xWindowOf(frame->systemWindow());
+    bool ended = false;
+    std::string failure;
+    {
+        InputRun run(steps, window);
+        ended = pumpUntil(
+            frame,
+            [&] {
+                if (observe)
+                    observe();
+                return run.finished() && (windowBackend().mouseState() &
+                                          (kMouseLeft | kMouseMiddle | kMouseRight)) == 0;
+            },
+            60000);
+        while (!run.finished())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        failure = run.failure();
+    }
+    // The server answered the last query after sending the events the input
+    // caused, so they are in the queue now.
+    XSync(windowBackend().display(), False);
+    frame->processEvents();
+    if (observe)
+        observe();
+    EXPECT_EQ(failure, "");
+    return ended && failure.empty();
 }
 
-bool runInput(PanelFrame* frame, const std::string& arguments) {
-    XdotoolRun run(arguments);
-    const bool ended = pumpUntil(
-        frame,
-        [&run] {
-            return run.finished() &&
-                   (windowBackend().mouseState() & (kMouseLeft | kMouseMiddle | kMouseRight)) == 0;
-        },
-        8000);
-    // What the last step caused is still in the queue.
-    for (int i = 0; i < 10; ++i) {
-        XSync(windowBackend().display(), False);
-        frame->processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return ended && run.succeeded();
+bool runInput(PanelFrame* frame, const std::string& command) {
+    return runInput(frame, std::vector<InputStep>{{command}});
 }
 
 namespace {

@@ -3,15 +3,13 @@
 // editor window, and helpers that pump events until something happens.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "window_scenes/Scenes.h"
 #include "platform/posix/GuiX11Backend.h"
+#include "window_scenes/Scenes.h"
 
 class PanelFrame;
 
@@ -38,24 +36,27 @@ class HostWindow {
 bool pumpUntil(PanelFrame* frame, const std::function<bool()>& done, int32_t timeoutMs = 3000);
 // Waits until the frame's first paint has been done.
 bool waitForFirstPaint(PanelFrame* frame);
-// An xdotool command line run on a thread of its own while the test keeps
-// handling events (a press is handled only while the button is down).
-class XdotoolRun {
-  public:
-    explicit XdotoolRun(const std::string& arguments);
-    ~XdotoolRun();
-    bool finished() const { return finished_.load(); }
-    bool succeeded() const { return succeeded_.load(); }
-
-  private:
-    std::atomic<bool> finished_{false};
-    std::atomic<bool> succeeded_{false};
-    std::thread thread_;
+// One step of real input: an xdotool command, then the effect that shows
+// the program has taken it, waited for (up to a deadline) before the next
+// step is sent. The effect runs on the input thread, so it may read only
+// atomics; with changedX >= 0 the step also waits until the frame's pixel
+// (changedX, changedY) on the screen differs from what it was before.
+struct InputStep {
+    std::string command;
+    std::function<bool()> effect = {};
+    int32_t changedX = -1;
+    int32_t changedY = -1;
 };
 
-// Runs the command and handles the frame's events until it has ended and
-// the pointer's buttons are up again.
-bool runInput(PanelFrame* frame, const std::string& arguments);
+// Runs the steps on an input thread while this thread handles the frame's
+// events (a press is handled only while the button is down), calling
+// `observe` between event batches so it can publish state for the effects.
+// True when every command ran, every effect came in time and the buttons
+// are up again at the end.
+bool runInput(PanelFrame* frame, const std::vector<InputStep>& steps,
+              const std::function<void()>& observe = {});
+// One command with no effect to wait for but the buttons coming up.
+bool runInput(PanelFrame* frame, const std::string& command);
 
 // A 0x00RRGGBB colour as the screen's visual keeps it: with fewer than 8
 // bits a channel loses its low bits (filled again from the high ones, as

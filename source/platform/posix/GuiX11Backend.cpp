@@ -863,6 +863,153 @@ void GuiX11Backend::drawPopup(X11WindowRecord* popup, const GuiMenuItem* items, 
     }
 }
 
+int32_t GuiX11Backend::popupWidth(void* font, const GuiMenuItem* items, int32_t count) {
+    int32_t width = kPopupMinimumWidth;
+    for (int32_t i = 0; i < count; ++i) {
+        const char* text = items[i].text != nullptr ? items[i].text : "";
+        const int32_t needed =
+            kPopupTextIndent +
+            textWidth(font, text, static_cast<int32_t>(strnlen(text, kTextEntryCapacity))) + 12;
+        width = needed > width ? needed : width;
+    }
+    return width;
+}
+
+ViewPoint GuiX11Backend::popupPlace(GuiWindow window, ViewPoint at, int32_t width, int32_t height) {
+    // Screen position, kept on the screen as the system's menus are.
+    const ViewPoint origin = windowScreenOrigin(window);
+    int32_t x = origin.x + at.x;
+    int32_t y = origin.y + at.y;
+    const int screen = DefaultScreen(display_);
+    const int32_t screenWidth = DisplayWidth(display_, screen);
+    const int32_t screenHeight = DisplayHeight(display_, screen);
+    if (x + width > screenWidth)
+        x = screenWidth - width;
+    if (y + height > screenHeight)
+        y = y - height >= 0 ? y - height : screenHeight - height;
+    return ViewPoint(x < 0 ? 0 : x, y < 0 ? 0 : y);
+}
+
+bool GuiX11Backend::grabForPopup(unsigned long popup) {
+    // The grab can fail for a moment while another client holds one.
+    bool grabbed = false;
+    for (int attempt = 0; attempt < 50 && !grabbed; ++attempt) {
+        grabbed =
+            XGrabPointer(display_, popup, False,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
+        if (!grabbed) {
+            timespec pause{0, 2000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (grabbed)
+        XGrabKeyboard(display_, popup, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    return grabbed;
+}
+
+namespace {
+constexpr unsigned kAnyButtonMask =
+    Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask;
+
+// The buttons held once a button event has been handled (its state field
+// tells those held before it).
+unsigned buttonsAfter(const XButtonEvent& event) {
+    const unsigned button =
+        event.button >= Button1 && event.button <= Button5 ? Button1Mask << (event.button - 1) : 0;
+    const unsigned before = event.state & kAnyButtonMask;
+    return event.type == ButtonPress ? before | button : before & ~button;
+}
+} // namespace
+
+int32_t GuiX11Backend::trackPopup(X11WindowRecord* popup, const GuiMenuItem* items, int32_t count,
+                                  unsigned* buttonsHeld) {
+    const int32_t width = popup->buffer->width;
+    const int32_t height = popup->buffer->height;
+    auto inside = [&](int32_t px, int32_t py) {
+        return px >= 0 && py >= 0 && px < width && py < height;
+    };
+    auto itemAt = [&](int32_t px, int32_t py) {
+        if (px < kPopupBorder || px >= width - kPopupBorder)
+            return -1;
+        for (int32_t i = 0; i < count; ++i)
+            if (py >= popupItemTop(items, count, i) && py < popupItemTop(items, count, i + 1))
+                return items[i].text != nullptr && std::strcmp(items[i].text, "-") == 0 ? -1 : i;
+        return -1;
+    };
+    // The button that opened the list may still be down. Released where it
+    // was, it does not choose; dragged onto an item and released, it chooses
+    // that item. A click picks the item under it, a press outside the list
+    // closes it.
+    int32_t highlighted = -1;
+    bool pressed = false;
+    bool moved = false;
+    for (;;) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.xany.window != popup->xwindow) {
+            if (event.type == Expose)
+                dispatch(event); // the panel keeps its picture
+            continue;
+        }
+        switch (event.type) {
+        case Expose:
+            if (event.xexpose.count == 0)
+                putArea(popup, 0, 0, width, height);
+            break;
+        case MotionNotify: {
+            moved = true;
+            *buttonsHeld = event.xmotion.state & kAnyButtonMask;
+            const int32_t item = itemAt(event.xmotion.x, event.xmotion.y);
+            if (item != highlighted) {
+                highlighted = item;
+                drawPopup(popup, items, count, highlighted);
+                flushChanges(popup);
+            }
+            break;
+        }
+        case ButtonPress:
+            *buttonsHeld = buttonsAfter(event.xbutton);
+            pressed = true;
+            if (!inside(event.xbutton.x, event.xbutton.y))
+                return -1;
+            break;
+        case ButtonRelease: {
+            *buttonsHeld = buttonsAfter(event.xbutton);
+            const int32_t item = itemAt(event.xbutton.x, event.xbutton.y);
+            if ((pressed || moved) && item >= 0)
+                return item;
+            if (pressed && !inside(event.xbutton.x, event.xbutton.y))
+                return -1;
+            pressed = false;
+            break;
+        }
+        case KeyPress:
+            *buttonsHeld = event.xkey.state & kAnyButtonMask;
+            if (XLookupKeysym(&event.xkey, 0) == XK_Escape)
+                return -1;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void GuiX11Backend::awaitPopupButtonsUp(X11WindowRecord* popup, unsigned buttonsHeld) {
+    // The pointer is still ours: the releases come to the list, whose loop
+    // reads them; other windows only repaint meanwhile.
+    while ((buttonsHeld & kAnyButtonMask) != 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.xany.window != popup->xwindow) {
+            if (event.type == Expose)
+                dispatch(event);
+        } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+            buttonsHeld = buttonsAfter(event.xbutton);
+        }
+    }
+}
+
 int32_t GuiX11Backend::runPopupMenu(GuiWindow window, ViewPoint at, const GuiMenuItem* items,
                                     int32_t count) {
     if (display_ == nullptr || window == nullptr || x11(window)->xwindow == 0 || items == nullptr ||
@@ -876,140 +1023,33 @@ int32_t GuiX11Backend::runPopupMenu(GuiWindow window, ViewPoint at, const GuiMen
     ++liveWindows_;
     popup->role = X11WindowRole::Popup;
     popup->font = fonts_ != nullptr ? fonts_->openFont(makeFontRequest(3, 0)) : nullptr;
-    int32_t width = kPopupMinimumWidth;
-    for (int32_t i = 0; i < count; ++i) {
-        const char* text = items[i].text != nullptr ? items[i].text : "";
-        const int32_t needed =
-            kPopupTextIndent +
-            textWidth(popup->font, text, static_cast<int32_t>(strnlen(text, kTextEntryCapacity))) +
-            12;
-        width = needed > width ? needed : width;
-    }
+    const int32_t width = popupWidth(popup->font, items, count);
     const int32_t height = popupItemTop(items, count, count) + kPopupBorder;
-    // Screen position, kept on the screen as the system's menus are.
-    const ViewPoint origin = windowScreenOrigin(window);
-    int32_t x = origin.x + at.x;
-    int32_t y = origin.y + at.y;
-    const int screen = DefaultScreen(display_);
-    const int32_t screenWidth = DisplayWidth(display_, screen);
-    const int32_t screenHeight = DisplayHeight(display_, screen);
-    if (x + width > screenWidth)
-        x = screenWidth - width;
-    if (y + height > screenHeight)
-        y = y - height >= 0 ? y - height : screenHeight - height;
-    x = x < 0 ? 0 : x;
-    y = y < 0 ? 0 : y;
+    const ViewPoint place = popupPlace(window, at, width, height);
 
     int32_t chosen = -1;
     attachWindowBuffer(popup, width, height);
     const long events =
         ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask;
     if (popup->buffer != nullptr &&
-        attachXWindow(popup, DefaultRootWindow(display_), x, y, events, true)) {
+        attachXWindow(popup, DefaultRootWindow(display_), place.x, place.y, events, true)) {
         popupWindow_ = popup->xwindow;
-        int32_t highlighted = -1;
-        drawPopup(popup, items, count, highlighted);
+        drawPopup(popup, items, count, -1);
         XMapRaised(display_, popup->xwindow);
-        putArea(popup, 0, 0, width, height);
-        // The grab can fail for a moment while another client holds one.
-        bool grabbed = false;
-        for (int attempt = 0; attempt < 50 && !grabbed; ++attempt) {
-            grabbed =
-                XGrabPointer(display_, popup->xwindow, False,
-                             ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                             GrabModeAsync, None, None, CurrentTime) == GrabSuccess;
-            if (!grabbed) {
-                timespec pause{0, 2000000};
-                nanosleep(&pause, nullptr);
-            }
+        if (grabForPopup(popup->xwindow)) {
+            // Drawn once the pointer is ours: a list on screen takes every click.
+            putArea(popup, 0, 0, width, height);
+            unsigned buttonsHeld = 0;
+            chosen = trackPopup(popup, items, count, &buttonsHeld);
+            // Swallow the closing click: the list goes when all buttons are up.
+            awaitPopupButtonsUp(popup, buttonsHeld);
+            XUngrabKeyboard(display_, CurrentTime);
         }
-        XGrabKeyboard(display_, popup->xwindow, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        // The button that opened the list may still be down. Released where
-        // it was, it does not choose; dragged onto an item and released, it
-        // chooses that item. A click picks the item under it, a press
-        // outside the list closes it; the list goes when all buttons are up.
-        bool pressed = false;
-        bool moved = false;
-        bool done = !grabbed;
-        auto itemAt = [&](int32_t px, int32_t py) {
-            if (px < kPopupBorder || px >= width - kPopupBorder)
-                return -1;
-            for (int32_t i = 0; i < count; ++i) {
-                const int32_t top = popupItemTop(items, count, i);
-                const int32_t bottom = popupItemTop(items, count, i + 1);
-                if (py >= top && py < bottom)
-                    return items[i].text != nullptr && std::strcmp(items[i].text, "-") == 0 ? -1
-                                                                                            : i;
-            }
-            return -1;
-        };
-        while (!done) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.xany.window != popup->xwindow) {
-                if (event.type == Expose)
-                    dispatch(event); // the panel keeps its picture
-                continue;
-            }
-            switch (event.type) {
-            case Expose:
-                if (event.xexpose.count == 0)
-                    putArea(popup, 0, 0, width, height);
-                break;
-            case MotionNotify: {
-                moved = true;
-                const int32_t item = itemAt(event.xmotion.x, event.xmotion.y);
-                if (item != highlighted) {
-                    highlighted = item;
-                    drawPopup(popup, items, count, highlighted);
-                    flushChanges(popup);
-                }
-                break;
-            }
-            case ButtonPress: {
-                const bool inside = event.xbutton.x >= 0 && event.xbutton.y >= 0 &&
-                                    event.xbutton.x < width && event.xbutton.y < height;
-                pressed = true;
-                if (!inside) {
-                    chosen = -1;
-                    done = true;
-                }
-                break;
-            }
-            case ButtonRelease: {
-                const int32_t item = itemAt(event.xbutton.x, event.xbutton.y);
-                const bool inside = event.xbutton.x >= 0 && event.xbutton.y >= 0 &&
-                                    event.xbutton.x < width && event.xbutton.y < height;
-                if ((pressed || moved) && item >= 0) {
-                    chosen = item;
-                    done = true;
-                } else if (pressed && !inside) {
-                    done = true;
-                }
-                pressed = false;
-                break;
-            }
-            case KeyPress:
-                if (XLookupKeysym(&event.xkey, 0) == XK_Escape) {
-                    chosen = -1;
-                    done = true;
-                }
-                break;
-            default:
-                break;
-            }
-        }
-        // Swallow the closing click: wait for the buttons to come up while
-        // the pointer is still ours, then drop what reached the panel.
-        for (int wait = 0;
-             wait < 2000 && (mouseState() & (kMouseLeft | kMouseMiddle | kMouseRight)) != 0;
-             ++wait) {
-        }
-        XUngrabKeyboard(display_, CurrentTime);
         XUngrabPointer(display_, CurrentTime);
         destroyXWindow(popup);
         popupWindow_ = 0;
         XSync(display_, False);
+        // What reached the panel meanwhile is not for it.
         XEvent dropped;
         while (XCheckWindowEvent(display_, x11(window)->xwindow,
                                  ButtonPressMask | ButtonReleaseMask, &dropped)) {

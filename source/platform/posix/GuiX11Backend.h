@@ -105,6 +105,16 @@ class GuiX11Backend : public PixelBackend {
     void drawEntry(X11WindowRecord* entry);
     void drawPopup(X11WindowRecord* popup, const GuiMenuItem* items, int32_t count,
                    int32_t highlighted);
+    // The pop-up list's parts: its width for the items, its place on the
+    // screen, the grab of pointer and keyboard, the list's own event loop
+    // (the item chosen or -1, and the buttons still held when it ended) and
+    // the wait for the buttons to come up.
+    int32_t popupWidth(void* font, const GuiMenuItem* items, int32_t count);
+    ViewPoint popupPlace(GuiWindow window, ViewPoint at, int32_t width, int32_t height);
+    bool grabForPopup(unsigned long popup);
+    int32_t trackPopup(X11WindowRecord* popup, const GuiMenuItem* items, int32_t count,
+                       unsigned* buttonsHeld);
+    void awaitPopupButtonsUp(X11WindowRecord* popup, unsigned buttonsHeld);
     void drawTextLine(X11WindowRecord* record, void* font, const char* text, int32_t x,
                       int32_t baseline, uint32_t color);
     int32_t textWidth(void* font, const char* text, int32_t length);
