@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "voice/PitchedSteps.h"
-
 #include "instrument/DrumInstrument.h"
 #include "samples/SampleZone.h"
 #include "voice/VoiceGroup.h"
@@ -25,6 +23,7 @@ void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
 
     zone_ = found;
     position_ = 0.0;
+    run_ = pitched::ExactRun();
     framesTotal_ = found->frameCount & ~1;
     framesRemaining_ = framesTotal_;
     cursor_ = found->samples;
@@ -166,62 +165,43 @@ void addSamples(float* left, float* right, const float* leftSamples, const float
         addToTwoBuses<Stride>(left, right, leftSamples, rightSamples, gainL, gainR, frames);
 }
 
-// The pitched loops: frame f plays the sample at the whole part of the
-// position (units + f * unitsPerStep) / 2^shift.
+// The pitched loops: frame f plays the sample frame at the whole part of
+// the position (units + f * unitsPerStep) / 2^shift.
+template <int32_t Stride>
 void addPickedToTwoBuses(float* __restrict left, float* __restrict right,
                          const float* __restrict data, uint64_t units, uint64_t unitsPerStep,
                          int32_t shift, float gainL, float gainR, int32_t frames) noexcept {
     for (int32_t f = 0; f < frames; ++f) {
-        const float sample = data[units >> shift];
+        const float* frame = data + Stride * (units >> shift);
         units += unitsPerStep;
-        left[f] += sample * gainL;
-        right[f] += sample * gainR;
+        left[f] += frame[0] * gainL;
+        right[f] += frame[Stride - 1] * gainR;
     }
 }
 
+template <int32_t Stride>
 void addPickedToOneBus(float* __restrict bus, const float* __restrict data, uint64_t units,
                        uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
                        int32_t frames) noexcept {
     for (int32_t f = 0; f < frames; ++f) {
-        const float sample = data[units >> shift];
+        const float* frame = data + Stride * (units >> shift);
         units += unitsPerStep;
-        bus[f] = bus[f] + sample * gainL + sample * gainR;
+        bus[f] = bus[f] + frame[0] * gainL + frame[Stride - 1] * gainR;
     }
 }
 
-// Stereo samples: both channels of a frame in one 8-byte copy, so that the
-// picking runs on vectors too; then the adding loops of unpitched playback.
-constexpr int32_t kPickFrames = 64;
-
-void pickFramePairs(float* __restrict picked, const float* __restrict data, uint64_t units,
-                    uint64_t unitsPerStep, int32_t shift, int32_t frames) noexcept {
-    for (int32_t f = 0; f < frames; ++f) {
-        uint64_t pair;
-        std::memcpy(&pair, data + 2 * (units >> shift), sizeof pair);
-        std::memcpy(picked + 2 * f, &pair, sizeof pair);
-        units += unitsPerStep;
-    }
+template <int32_t Stride>
+void addPicked(float* left, float* right, const float* data, uint64_t units, uint64_t unitsPerStep,
+               int32_t shift, float gainL, float gainR, int32_t frames) noexcept {
+    if (left == right)
+        addPickedToOneBus<Stride>(left, data, units, unitsPerStep, shift, gainL, gainR, frames);
+    else
+        addPickedToTwoBuses<Stride>(left, right, data, units, unitsPerStep, shift, gainL, gainR,
+                                    frames);
 }
 
-void addPicked(float* left, float* right, const float* data, bool stereo, uint64_t units,
-               uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
-               int32_t frames) noexcept {
-    if (!stereo) {
-        if (left == right)
-            addPickedToOneBus(left, data, units, unitsPerStep, shift, gainL, gainR, frames);
-        else
-            addPickedToTwoBuses(left, right, data, units, unitsPerStep, shift, gainL, gainR,
-                                frames);
-        return;
-    }
-    float picked[2 * kPickFrames];
-    for (int32_t done = 0; done < frames; done += kPickFrames) {
-        const int32_t n = frames - done < kPickFrames ? frames - done : kPickFrames;
-        pickFramePairs(picked, data, units, unitsPerStep, shift, n);
-        units += static_cast<uint64_t>(n) * unitsPerStep;
-        addSamples<2>(left + done, right + done, picked, picked + 1, gainL, gainR, n);
-    }
-}
+// Steps asked of a run: as many as its binade allows.
+constexpr int32_t kLongestRun = 1 << 30;
 
 } // namespace
 
@@ -237,8 +217,10 @@ int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noex
     const float gainR = sampleGainRight_;
     int32_t f = 0;
     while (f < frames) {
-        const pitched::ExactRun run = pitched::exactRun(position_, playbackRate_, frames - f);
-        if (run.steps <= 1) {
+        // A run lasts to the top of the position's binade, over many blocks.
+        if (run_.steps <= 1)
+            run_ = pitched::exactRun(position_, playbackRate_, kLongestRun);
+        if (run_.steps <= 1) {
             const auto i = static_cast<int32_t>(position_);
             if (i >= framesTotal_)
                 return f;
@@ -248,15 +230,20 @@ int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noex
             ++f;
             continue;
         }
-        const int32_t count =
-            pitched::framesBeforeEnd(position_, run.step, run.steps, framesTotal_);
-        const auto units = static_cast<uint64_t>(position_ * run.unitsPerOne);
-        const auto unitsPerStep = static_cast<uint64_t>(run.step * run.unitsPerOne);
-        addPicked(left + f, right + f, data, stereo_, units, unitsPerStep, run.unitShift, gainL,
-                  gainR, count);
-        position_ += static_cast<double>(count) * run.step;
+        const int32_t steps = run_.steps < frames - f ? run_.steps : frames - f;
+        const int32_t count = pitched::framesBeforeEnd(position_, run_.step, steps, framesTotal_);
+        const auto units = static_cast<uint64_t>(position_ * run_.unitsPerOne);
+        const auto unitsPerStep = static_cast<uint64_t>(run_.step * run_.unitsPerOne);
+        if (stereo_)
+            addPicked<2>(left + f, right + f, data, units, unitsPerStep, run_.unitShift, gainL,
+                         gainR, count);
+        else
+            addPicked<1>(left + f, right + f, data, units, unitsPerStep, run_.unitShift, gainL,
+                         gainR, count);
+        position_ += static_cast<double>(count) * run_.step;
+        run_.steps -= count;
         f += count;
-        if (count < run.steps)
+        if (count < steps)
             return f;
     }
     return frames;
@@ -283,6 +270,7 @@ void DrumVoice::fadeRender(float* left, float* right, int32_t frames) noexcept {
         const double stepL = (1.0 / count) * sampleGainLeft_;
         const double stepR = (1.0 / count) * sampleGainRight_;
         if (pitched_) {
+            run_ = pitched::ExactRun(); // the fade steps one frame at a time
             const float* data = zone_->samples;
             for (int32_t f = 0; f < count; ++f) {
                 const auto i = static_cast<int32_t>(position_);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "voice/PitchedSteps.h"
 #include "voice/Voice.h"
 
 class DrumInstrument;
@@ -60,6 +61,7 @@ class DrumVoice : public Voice {
 
     DrumInstrument* instrument_;
     double position_ = 0.0;
+    pitched::ExactRun run_; // what is left of the current run of exact steps
     double playbackRate_ = 0.0;
     float sampleGainLeft_ = 1.0f; // fall to 0 during a fade
     float sampleGainRight_ = 1.0f;
