@@ -1,8 +1,8 @@
 // Rendering cost. Per voice loop (mono or stereo, pitched or not): 32 drum
 // voices sounding, 64-frame blocks, in nanoseconds per voice-frame, beside a
 // plain loop that only adds 32 float streams into two buffers (the practical
-// floor). Then the whole job: the demo groove rendered 20 times in a row
-// through the module, in CPU seconds per second of audio.
+// floor). The cost of a block with no voice and with one. Then the whole job: the demo groove
+// rendered 20 times in a row through the module, in CPU seconds per second of audio.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -16,6 +16,7 @@
 #include "platform/Platform.h"
 #include "support/TestFiles.h"
 #include "voice/DrumVoice.h"
+#include "voice/VoiceManager.h"
 
 namespace {
 
@@ -139,6 +140,48 @@ void BM_ReferenceAddStreams(benchmark::State& state) {
     reportVoiceFrames(state, static_cast<double>(state.iterations()) * kVoices * kBlock);
 }
 
+// The cost of one 64-frame block through the module's replacing entry: with
+// no voice sounding (the fixed cost: the gate, the clears, the manager's
+// pass), and with one mono voice playing.
+void blockLoop(benchmark::State& state, bool withVoice) {
+    DrumInstrument& instrument = *kit().instrument;
+    instrument.engine()->freeAllVoices();
+    std::vector<float> buffers[kOutputCount];
+    float* outputs[kOutputCount];
+    for (int i = 0; i < kOutputCount; ++i) {
+        buffers[i].assign(kBlock, 0.0f);
+        outputs[i] = buffers[i].data();
+    }
+    MidiEvent note = {};
+    note.type = kEventTypeMidi;
+    note.byteSize = kMidiEventByteSize;
+    note.midiData[0] = 0x99;
+    note.midiData[1] = 36;
+    note.midiData[2] = 100;
+    EventList list = {};
+    list.count = 1;
+    list.events[0] = &note;
+    PluginDescriptor* descriptor = instrument.descriptor();
+    for (auto _ : state) {
+        if (withVoice && instrument.engine()->soundingHead() == nullptr)
+            instrument.dispatch(kOpEvents, 0, 0, &list, 0.0f);
+        descriptor->replaceEntry(descriptor, nullptr, outputs, kBlock);
+        benchmark::DoNotOptimize(buffers[0].data());
+        benchmark::ClobberMemory();
+    }
+    instrument.engine()->freeAllVoices();
+    state.counters["s_per_block"] =
+        benchmark::Counter(static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_BlockNoVoice(benchmark::State& state) {
+    blockLoop(state, false);
+}
+void BM_BlockOneVoice(benchmark::State& state) {
+    blockLoop(state, true);
+}
+
 // The demo groove through the module, 20 times, files written as a user gets
 // them; CPU seconds per second of rendered audio.
 void BM_GrooveTwentyTimes(benchmark::State& state) {
@@ -175,5 +218,7 @@ BENCHMARK(BM_VoiceMonoUnpitched);
 BENCHMARK(BM_VoiceStereoUnpitched);
 BENCHMARK(BM_VoiceMonoPitched);
 BENCHMARK(BM_VoiceStereoPitched);
+BENCHMARK(BM_BlockNoVoice);
+BENCHMARK(BM_BlockOneVoice);
 BENCHMARK(BM_GrooveTwentyTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

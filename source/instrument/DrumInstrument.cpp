@@ -310,7 +310,9 @@ void DrumInstrument::drainEngineRequests() noexcept {
         else
             voiceManager_->noteOn(0, request.key, request.velocity, 0);
     }
-    if (freeAllRequested_.exchange(false))
+    // Looked at first, so that a block without a request takes no locked
+    // exchange.
+    if (freeAllRequested_.load(std::memory_order_acquire) && freeAllRequested_.exchange(false))
         voiceManager_->freeAllVoices();
 }
 
@@ -386,8 +388,11 @@ bool DrumInstrument::padSounding(int32_t pad) const noexcept {
 }
 
 void DrumInstrument::setPadSounding(int32_t pad, bool sounding) noexcept {
-    if (pad >= 0 && pad < kPadCount)
-        padSounding_[pad].store(sounding ? 1 : 0, std::memory_order_relaxed);
+    // Every block of a sounding voice sets it: stored only on a change, so the
+    // panel's thread does not see the line written over and over.
+    const uint8_t value = sounding ? 1 : 0;
+    if (pad >= 0 && pad < kPadCount && padSounding_[pad].load(std::memory_order_relaxed) != value)
+        padSounding_[pad].store(value, std::memory_order_relaxed);
 }
 
 const SampleZone* DrumInstrument::zoneAt(int32_t key, int32_t velocity) const noexcept {
