@@ -10,7 +10,6 @@
 // ending in a capital L, "_l" or "left" goes left, the same with R right,
 // any other to both sides.
 #include <pugixml.hpp>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +18,7 @@
 #include <set>
 
 #include "KitReaders.h"
+#include "SampleFile.h"
 #include "SourceFiles.h"
 
 namespace kitimport {
@@ -65,41 +65,12 @@ struct HitSample {
     std::vector<AudioFileRef> files;
 };
 
-// One file's frames, read once for all its channels.
-struct FileFrames {
-    int rate = 0;
-    int channels = 0;
-    int bits = 16;
-    std::vector<float> frames;
-};
-
-bool readFrames(const std::string& path, FileFrames* out, std::string* error) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        *error = "cannot read sample " + path + ": " + sf_strerror(nullptr);
-        return false;
-    }
-    out->rate = info.samplerate;
-    out->channels = info.channels;
-    const int subtype = info.format & SF_FORMAT_SUBMASK;
-    out->bits = subtype == SF_FORMAT_PCM_24 || subtype == SF_FORMAT_PCM_32 ||
-                        subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE
-                    ? 24
-                    : 16;
-    out->frames.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-    const sf_count_t got = sf_readf_float(file, out->frames.data(), info.frames);
-    sf_close(file);
-    out->frames.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
-    return true;
-}
-
 // The microphones of one hit mixed to stereo: each side the mean of its
 // channels, channels of neither side counted on both.
 bool mixHit(const HitSample& hit, const std::string& folder,
             const std::map<std::string, std::string>& kitChannelOf,
             const std::set<std::string>& used, SampleAudio* audio, std::string* error) {
-    std::map<std::string, FileFrames> files;
+    std::map<std::string, SampleAudio> files;
     std::vector<float> left;
     std::vector<float> right;
     int leftCount = 0;
@@ -115,9 +86,15 @@ bool mixHit(const HitSample& hit, const std::string& folder,
             *error = "sample " + ref.file + " of " + hit.name + " is missing from " + folder;
             return false;
         }
-        FileFrames& frames = files[path];
-        if (frames.channels == 0 && !readFrames(path, &frames, error))
-            return false;
+        // Read once for all the channels it holds.
+        auto cached = files.find(path);
+        if (cached == files.end()) {
+            SampleAudio whole;
+            if (!readSoundFile(path, &whole, error))
+                return false;
+            cached = files.emplace(path, std::move(whole)).first;
+        }
+        const SampleAudio& frames = cached->second;
         if (ref.fileChannel < 1 || ref.fileChannel > frames.channels) {
             *error = ref.file + " has no channel " + std::to_string(ref.fileChannel);
             return false;

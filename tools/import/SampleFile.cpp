@@ -45,27 +45,11 @@ bool cutExtent(const std::vector<float>& all, int channels, int64_t start, int64
 }
 
 bool readFile(const SampleSource& source, SampleAudio* audio, std::string* error) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(source.path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        *error = "cannot read sample " + source.path + ": " + sf_strerror(nullptr);
+    SampleAudio whole;
+    if (!readSoundFile(source.path, &whole, error))
         return false;
-    }
-    if (info.channels < 1 || info.frames < 0 || info.frames > kMaxFrames || info.samplerate <= 0) {
-        sf_close(file);
-        *error = "sample " + source.path + " has a shape that cannot be imported (" +
-                 std::to_string(info.channels) + " channels, " + std::to_string(info.frames) +
-                 " frames at " + std::to_string(info.samplerate) + " Hz)";
-        return false;
-    }
-    std::vector<float> all(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
-    const sf_count_t got = sf_readf_float(file, all.data(), info.frames);
-    sf_close(file);
-    all.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
-    audio->rate = info.samplerate;
-    audio->channels = info.channels;
-    audio->bits = bitsOf(info.format);
-    if (!cutExtent(all, info.channels, source.start, source.end, &audio->frames)) {
+    *audio = whole;
+    if (!cutExtent(whole.frames, whole.channels, source.start, source.end, &audio->frames)) {
         *error = "sample " + source.path + " holds no frames in the part the kit plays";
         return false;
     }
@@ -73,6 +57,30 @@ bool readFile(const SampleSource& source, SampleAudio* audio, std::string* error
 }
 
 } // namespace
+
+bool readSoundFile(const std::string& path, SampleAudio* audio, std::string* error) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        *error = "cannot read sample " + path + ": " + sf_strerror(nullptr);
+        return false;
+    }
+    if (info.channels < 1 || info.frames < 0 || info.frames > kMaxFrames || info.samplerate <= 0) {
+        sf_close(file);
+        *error = "sample " + path + " has a shape that cannot be imported (" +
+                 std::to_string(info.channels) + " channels, " + std::to_string(info.frames) +
+                 " frames at " + std::to_string(info.samplerate) + " Hz)";
+        return false;
+    }
+    audio->frames.resize(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    const sf_count_t got = sf_readf_float(file, audio->frames.data(), info.frames);
+    sf_close(file);
+    audio->frames.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)) * info.channels);
+    audio->rate = info.samplerate;
+    audio->channels = info.channels;
+    audio->bits = bitsOf(info.format);
+    return true;
+}
 
 bool readSample(const SampleSource& source, SampleAudio* audio, std::string* error) {
     if (source.audio == nullptr)

@@ -16,6 +16,10 @@ constexpr int kLowestKeptRate = 24000;
 constexpr int kHighestKeptRate = 176400;
 constexpr int kResampleRate = 44100;
 
+// All frames of a file libsndfile reads. False with a message when it
+// cannot be read or has a shape no kit sample has.
+bool readSoundFile(const std::string& path, SampleAudio* audio, std::string* error);
+
 // The frames [start, end) of the source (a file read with libsndfile:
 // WAVE, AIFF, FLAC, Ogg, ...; or frames in memory). False with a message
 // when the file cannot be read or the extent holds no frame.
