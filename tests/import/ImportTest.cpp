@@ -250,22 +250,32 @@ TEST_F(ImportTest, HydrogenKitWithComponentsPlaysLayersGainsAndChokes) {
 }
 
 TEST_F(ImportTest, OldHydrogenKitTakesPadsFromNamesAndPansFromPairs) {
-    source.write("old/drumkit.xml", kLayerKit);
-    source.write("old/tom.wav", levelSample(0.4));
-    source.write("old/kick.wav", levelSample(0.5)); // named Kick.WAV in the kit
-    source.write("old/ride.wav", levelSample(0.3));
-    ASSERT_EQ(import({source.file("old/drumkit.xml")}), 0) << err.str();
-    EXPECT_NE(out.str().find("as \"Old Kit\""), std::string::npos) << out.str();
+    // Without MIDI notes, and with one note for all (which says as little).
+    std::string oneNote = kLayerKit;
+    for (size_t at = oneNote.find("<gain>1</gain>"); at != std::string::npos;
+         at = oneNote.find("<gain>1</gain>", at + 40))
+        oneNote.insert(at, "<midiOutNote>60</midiOutNote>");
+    for (const std::string& xml : {std::string(kLayerKit), oneNote}) {
+        const std::string name = xml == oneNote ? "One Note" : "Old Kit";
+        source.write(name + "/drumkit.xml", xml);
+        source.write(name + "/tom.wav", levelSample(0.4));
+        source.write(name + "/kick.wav", levelSample(0.5)); // named Kick.WAV in the kit
+        source.write(name + "/ride.wav", levelSample(0.3));
+        ASSERT_EQ(import({source.file(name + "/drumkit.xml"), "--name", name}), 0) << err.str();
 
-    std::map<std::string, std::vector<std::string>> byName;
-    for (const auto& record : zoneRecords("Old Kit"))
-        byName[record[4]] = record;
-    ASSERT_EQ(byName.size(), 3u);
-    // Hydrogen's default notes count up from 36; the names choose the pads.
-    EXPECT_EQ(byName["FlooTom"][0], "8");
-    EXPECT_EQ(byName["FlooTom"][3], "36");
-    EXPECT_EQ(byName["BassDru"][0], "1");
-    EXPECT_EQ(byName["Ride"][0], "15");
+        std::map<std::string, std::vector<std::string>> byName;
+        for (const auto& record : zoneRecords(name))
+            byName[record[4]] = record;
+        ASSERT_EQ(byName.size(), 3u) << name;
+        // The notes count up from 36 in the kit's order; the names choose
+        // the pads.
+        EXPECT_EQ(byName["FlooTom"][0], "8") << name;
+        EXPECT_EQ(byName["FlooTom"][3], "36") << name;
+        EXPECT_EQ(byName["BassDru"][0], "1") << name;
+        EXPECT_EQ(byName["Ride"][0], "15") << name;
+    }
+    EXPECT_NE(out.str().find("MIDI note 60 is given to several instruments"), std::string::npos)
+        << out.str();
 
     load("Old Kit");
     referenceKey = 37;

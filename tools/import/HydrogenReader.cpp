@@ -7,6 +7,7 @@
 // the kit's folder.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -167,6 +168,27 @@ bool readHydrogenKit(const std::string& folder, Kit* kit, std::string* error) {
         }
         kit->instruments.push_back(std::move(instrument));
         ++index;
+    }
+
+    // Kits that give every instrument the same note (60 in some versions'
+    // files) say nothing with their notes: the default notes play them and
+    // the names place them.
+    std::vector<int> notes;
+    for (const Instrument& instrument : kit->instruments)
+        if (instrument.keyIsGm)
+            notes.push_back(instrument.rootKey);
+    std::sort(notes.begin(), notes.end());
+    const auto repeated = std::adjacent_find(notes.begin(), notes.end());
+    if (repeated != notes.end()) {
+        kit->dropped.push_back("MIDI note " + std::to_string(*repeated) +
+                               " is given to several instruments: the kit plays on the notes "
+                               "36 up in its order, and the names choose the pads");
+        for (size_t i = 0; i < kit->instruments.size(); ++i) {
+            Instrument& instrument = kit->instruments[i];
+            instrument.rootKey = instrument.keyLow = instrument.keyHigh =
+                kDefaultFirstNote + static_cast<int>(i);
+            instrument.keyIsGm = false;
+        }
     }
     return true;
 }

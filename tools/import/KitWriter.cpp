@@ -272,9 +272,21 @@ std::string kitNameProblem(const std::string& name) {
 }
 
 std::string defaultKitName(const std::string& sourceName) {
+    // Letters, digits and periods ("Kit 1.0"); anything else parts words.
     std::string text;
-    for (const std::string& word : wordsOf(sourceName))
-        text += (text.empty() ? "" : " ") + word;
+    bool gap = false;
+    for (char c : sourceName) {
+        if ((isAlnum(c) && static_cast<unsigned char>(c) < 128) || c == '.') {
+            if (gap && !text.empty())
+                text += ' ';
+            text += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    while (!text.empty() && text[0] == '.')
+        text.erase(0, 1);
     if (text.size() > kMaxKitName)
         text.resize(kMaxKitName);
     while (!text.empty() && text.back() == ' ')
