@@ -32,7 +32,7 @@ bool Lv2PanelModel::padLabel(int32_t pad, PadLabel* label) {
         return false;
     static_assert(sizeof label->name == sizeof labels_.text[pad], "a label holds a sample name");
     std::memcpy(label->name, labels_.text[pad], sizeof label->name);
-    label->group = 0;
+    label->group = labels_.group[pad];
     return true;
 }
 

@@ -59,6 +59,10 @@ constexpr const char* kPadLights = TAMO_LV2_PREFIX "padLights";
 // every kit load and in reply to patch:Get.
 constexpr const char* kPadLabels = TAMO_LV2_PREFIX "PadLabels";
 constexpr const char* kLabels = TAMO_LV2_PREFIX "labels";
+// kPadLabels may also carry kGroups { atom:Tuple of 18 atom:Int }: each pad's
+// voice group (0 for none), which gives its label its colour. Without it the
+// labels take the plain label colour.
+constexpr const char* kGroups = TAMO_LV2_PREFIX "groups";
 
 // patch:Get (no subject needed): panel -> plug-in, answer with patch:Set of
 // kSampleMap, kPadLabels and kPanelState. The panel sends it when it opens.

@@ -33,6 +33,7 @@ bool PanelUrids::map(const LV2_URID_Map* map) {
         {&padLights, kPadLights},
         {&padLabels, kPadLabels},
         {&labels, kLabels},
+        {&groups, kGroups},
     };
     for (const Entry& entry : entries) {
         *entry.urid = map->map(map->handle, entry.uri);
@@ -137,45 +138,74 @@ bool readPanelState(const PanelUrids& urids, const void* atom, uint32_t size, Pa
     return true;
 }
 
-bool readPadLabels(const PanelUrids& urids, const void* atom, uint32_t size, PadLabels* out) {
-    const LV2_Atom_Object* object = objectOfType(urids, atom, size, urids.padLabels);
-    if (object == nullptr || out == nullptr)
-        return false;
-    const LV2_Atom* tuple = nullptr;
-    forEachProperty(object, [&](LV2_URID key, const LV2_Atom* value) {
-        if (key == urids.labels && value->type == urids.atomTuple)
-            tuple = value;
-    });
-    if (tuple == nullptr)
-        return false;
+namespace {
 
-    PadLabels labels;
+// Visits the items of a tuple of `kPadCount` atoms of type `type`: false,
+// with some visited, when it holds another count, another type or an item
+// that claims more bytes than the tuple has.
+template <typename Visit> bool forEachPadItem(const LV2_Atom* tuple, LV2_URID type, Visit visit) {
     const auto* items = reinterpret_cast<const uint8_t*>(tuple + 1);
     const uint32_t total = tuple->size;
     uint32_t at = 0;
     int32_t pad = 0;
-    while (pad < kPadCount && total - at >= sizeof(LV2_Atom)) {
+    while (total - at >= sizeof(LV2_Atom)) {
         const auto* item = reinterpret_cast<const LV2_Atom*>(items + at);
-        if (item->size > total - at - sizeof(LV2_Atom) || item->type != urids.atomString)
+        if (pad == kPadCount || item->type != type ||
+            item->size > total - at - static_cast<uint32_t>(sizeof(LV2_Atom)))
             return false;
-        // The string's own bytes up to its terminator, within the atom.
-        const char* text = reinterpret_cast<const char*>(item + 1);
-        uint32_t length = 0;
-        while (length < item->size && text[length] != '\0')
-            ++length;
-        if (length > static_cast<uint32_t>(kPadLabelCapacity - 1))
-            length = kPadLabelCapacity - 1;
-        std::memcpy(labels.text[pad], text, length);
-        labels.text[pad][length] = '\0';
-        ++pad;
+        visit(pad++, item);
         const uint32_t step =
             lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom)) + item->size);
         if (step > total - at)
             break;
         at += step;
     }
-    if (pad != kPadCount)
+    return pad == kPadCount;
+}
+
+} // namespace
+
+bool readPadLabels(const PanelUrids& urids, const void* atom, uint32_t size, PadLabels* out) {
+    const LV2_Atom_Object* object = objectOfType(urids, atom, size, urids.padLabels);
+    if (object == nullptr || out == nullptr)
         return false;
+    const LV2_Atom* names = nullptr;
+    const LV2_Atom* groups = nullptr;
+    forEachProperty(object, [&](LV2_URID key, const LV2_Atom* value) {
+        if (value->type != urids.atomTuple)
+            return;
+        if (key == urids.labels)
+            names = value;
+        else if (key == urids.groups)
+            groups = value;
+    });
+    if (names == nullptr)
+        return false;
+
+    PadLabels labels;
+    const bool named =
+        forEachPadItem(names, urids.atomString, [&](int32_t pad, const LV2_Atom* item) {
+            // The string's own bytes up to its terminator, within the atom.
+            const char* text = reinterpret_cast<const char*>(item + 1);
+            uint32_t length = 0;
+            while (length < item->size && text[length] != '\0')
+                ++length;
+            if (length > static_cast<uint32_t>(kPadLabelCapacity - 1))
+                length = kPadLabelCapacity - 1;
+            std::memcpy(labels.text[pad], text, length);
+            labels.text[pad][length] = '\0';
+        });
+    if (!named)
+        return false;
+    int32_t group[kPadCount] = {};
+    const bool grouped =
+        groups != nullptr &&
+        forEachPadItem(groups, urids.atomInt, [&](int32_t pad, const LV2_Atom* item) {
+            if (item->size >= sizeof(int32_t))
+                group[pad] = reinterpret_cast<const LV2_Atom_Int*>(item)->body;
+        });
+    if (grouped)
+        std::memcpy(labels.group, group, sizeof group);
     *out = labels;
     return true;
 }

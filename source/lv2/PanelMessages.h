@@ -32,6 +32,7 @@ struct PanelUrids {
     LV2_URID padLights = 0;
     LV2_URID padLabels = 0;
     LV2_URID labels = 0;
+    LV2_URID groups = 0;
 
     // False when the host maps none of them (every one is needed).
     bool map(const LV2_URID_Map* map);
@@ -70,10 +71,12 @@ struct PanelState {
 constexpr int32_t kPadLabelCapacity = kZoneNameSize;
 struct PadLabels {
     char text[kPadCount][kPadLabelCapacity] = {};
+    int32_t group[kPadCount] = {}; // 0 when the message gives none
 };
 
 // The atom in `size` bytes as a message of that kind: true and `out` filled
-// when it is one and complete. A label too long is cut at the capacity.
+// when it is one and complete. A label too long is cut at the capacity; a
+// message whose groups are missing or incomplete gives group 0 everywhere.
 bool readPanelState(const PanelUrids& urids, const void* atom, uint32_t size, PanelState* out);
 bool readPadLabels(const PanelUrids& urids, const void* atom, uint32_t size, PadLabels* out);
 

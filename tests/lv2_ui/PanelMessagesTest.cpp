@@ -9,6 +9,7 @@
 
 #include <lv2/atom/forge.h>
 
+#include "PluginMessages.h"
 #include "lv2/Lv2Protocol.h"
 #include "lv2/PanelMessages.h"
 
@@ -26,38 +27,13 @@ class MessageFixture : public ::testing::Test {
         uris->push_back(uri);
         return static_cast<LV2_URID>(uris->size());
     }
-    void SetUp() override {
-        ASSERT_TRUE(urids_.map(&map_));
-        lv2_atom_forge_init(&forge_, &map_);
-    }
-    // A PadLabels message of `count` strings.
-    std::vector<uint8_t> labels(const std::vector<std::string>& names) {
-        std::vector<uint8_t> bytes(4096);
-        lv2_atom_forge_set_buffer(&forge_, bytes.data(), bytes.size());
-        LV2_Atom_Forge_Frame frame;
-        LV2_Atom_Forge_Frame tuple;
-        lv2_atom_forge_object(&forge_, &frame, 0, urids_.padLabels);
-        lv2_atom_forge_key(&forge_, urids_.labels);
-        lv2_atom_forge_tuple(&forge_, &tuple);
-        for (const std::string& name : names)
-            lv2_atom_forge_string(&forge_, name.c_str(), static_cast<uint32_t>(name.size()));
-        lv2_atom_forge_pop(&forge_, &tuple);
-        lv2_atom_forge_pop(&forge_, &frame);
-        bytes.resize(sizeof(LV2_Atom) + reinterpret_cast<LV2_Atom*>(bytes.data())->size);
-        return bytes;
+    void SetUp() override { ASSERT_TRUE(urids_.map(&map_)); }
+    std::vector<uint8_t> labels(const std::vector<std::string>& names,
+                                const std::vector<int32_t>& groups = {}) {
+        return forgePadLabels(&map_, names, groups);
     }
     std::vector<uint8_t> panelState(int32_t lights, bool echo) {
-        std::vector<uint8_t> bytes(256);
-        lv2_atom_forge_set_buffer(&forge_, bytes.data(), bytes.size());
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_object(&forge_, &frame, 0, urids_.panelState);
-        lv2_atom_forge_key(&forge_, urids_.padLights);
-        lv2_atom_forge_int(&forge_, lights);
-        lv2_atom_forge_key(&forge_, urids_.enabled);
-        lv2_atom_forge_bool(&forge_, echo);
-        lv2_atom_forge_pop(&forge_, &frame);
-        bytes.resize(sizeof(LV2_Atom) + reinterpret_cast<LV2_Atom*>(bytes.data())->size);
-        return bytes;
+        return forgePanelState(&map_, static_cast<uint32_t>(lights), echo);
     }
     static uint32_t size(const std::vector<uint8_t>& bytes) {
         return static_cast<uint32_t>(bytes.size());
@@ -66,7 +42,6 @@ class MessageFixture : public ::testing::Test {
     std::vector<std::string> uris_;
     LV2_URID_Map map_{&uris_, mapUri};
     PanelUrids urids_;
-    LV2_Atom_Forge forge_;
 };
 
 TEST_F(MessageFixture, SentMessagesCarryTheirTypeAndValue) {
@@ -115,6 +90,27 @@ TEST_F(MessageFixture, ReadsCompleteMessagesAndCutsLongLabels) {
     EXPECT_STREQ("Kick", read.text[0]);
     EXPECT_STREQ("", read.text[1]);
     EXPECT_EQ(std::string(kPadLabelCapacity - 1, 'x'), read.text[17]);
+    EXPECT_EQ(0, read.group[0]) << "no groups given";
+
+    // Groups colour the labels when all 18 are there; otherwise none count.
+    std::vector<int32_t> groups(kPadCount, 0);
+    groups[1] = 3;
+    groups[17] = 10;
+    struct Case {
+        std::vector<int32_t> groups;
+        int32_t pad1;
+        int32_t pad17;
+    } cases[] = {{groups, 3, 10},
+                 {std::vector<int32_t>(groups.begin(), groups.end() - 1), 0, 0},
+                 {std::vector<int32_t>(kPadCount + 1, 5), 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groups.size());
+        const std::vector<uint8_t> grouped = labels(names, c.groups);
+        ASSERT_TRUE(readPadLabels(urids_, grouped.data(), size(grouped), &read));
+        EXPECT_STREQ("Kick", read.text[0]);
+        EXPECT_EQ(c.pad1, read.group[1]);
+        EXPECT_EQ(c.pad17, read.group[17]);
+    }
     // Each reader takes only its own kind.
     EXPECT_FALSE(readPanelState(urids_, labelBytes.data(), size(labelBytes), &state));
     EXPECT_FALSE(readPadLabels(urids_, stateBytes.data(), size(stateBytes), &read));

@@ -6,15 +6,16 @@
 // (run under xvfb-run).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/patch/patch.h>
 
-#include "PngWriter.h"
+#include "PluginMessages.h"
 #include "UiHost.h"
 #include "instrument/DrumKit.h"
 #include "lv2/Lv2Protocol.h"
@@ -43,52 +44,6 @@ int labelY(int pad) {
 uint32_t port(int32_t parameter) {
     return kFirstParameterPort + static_cast<uint32_t>(parameter);
 }
-
-// An atom the plug-in would send, built with the host's URIDs.
-class Forged {
-  public:
-    explicit Forged(UiHost& host) : host_(host) {
-        lv2_atom_forge_init(&forge_, &map_);
-        lv2_atom_forge_set_buffer(&forge_, bytes_, sizeof bytes_);
-    }
-    const void* atom() const { return bytes_; }
-
-    static Forged panelState(UiHost& host, uint32_t lights, bool echo) {
-        Forged f(host);
-        LV2_Atom_Forge_Frame frame;
-        lv2_atom_forge_object(&f.forge_, &frame, 0, host.map(kPanelState));
-        lv2_atom_forge_key(&f.forge_, host.map(kPadLights));
-        lv2_atom_forge_int(&f.forge_, static_cast<int32_t>(lights));
-        lv2_atom_forge_key(&f.forge_, host.map(kEnabled));
-        lv2_atom_forge_bool(&f.forge_, echo);
-        lv2_atom_forge_pop(&f.forge_, &frame);
-        return f;
-    }
-    static Forged padLabels(UiHost& host, const std::vector<std::string>& names) {
-        Forged f(host);
-        LV2_Atom_Forge_Frame frame;
-        LV2_Atom_Forge_Frame tuple;
-        lv2_atom_forge_object(&f.forge_, &frame, 0, host.map(kPadLabels));
-        lv2_atom_forge_key(&f.forge_, host.map(kLabels));
-        lv2_atom_forge_tuple(&f.forge_, &tuple);
-        for (int pad = 0; pad < kPadCount; ++pad) {
-            const std::string name = pad < static_cast<int>(names.size()) ? names[pad] : "";
-            lv2_atom_forge_string(&f.forge_, name.c_str(), static_cast<uint32_t>(name.size()));
-        }
-        lv2_atom_forge_pop(&f.forge_, &tuple);
-        lv2_atom_forge_pop(&f.forge_, &frame);
-        return f;
-    }
-
-  private:
-    static LV2_URID mapUri(LV2_URID_Map_Handle handle, const char* uri) {
-        return static_cast<UiHost*>(handle)->map(uri);
-    }
-    UiHost& host_;
-    LV2_URID_Map map_{&host_, mapUri};
-    LV2_Atom_Forge forge_;
-    alignas(8) uint8_t bytes_[2048] = {};
-};
 
 class PanelUiTest : public ::testing::Test {
   protected:
@@ -158,6 +113,20 @@ class PanelUiTest : public ::testing::Test {
     UiHost host_;
     std::vector<UiWrite> opened_;
 };
+
+TEST(PanelUiFeaturesTest, NoPanelWithoutAParentAndAMapOrForAnotherPlugin) {
+    for (const char* withheld : {LV2_UI__parent, LV2_URID__map}) {
+        SCOPED_TRACE(withheld);
+        UiHost host;
+        std::string message;
+        EXPECT_FALSE(host.open(TAMO_UI_BINARY, kUiUri, kPluginUri, &message, {withheld}));
+        EXPECT_EQ("instantiate failed", message);
+    }
+    UiHost host;
+    std::string message;
+    EXPECT_FALSE(host.open(TAMO_UI_BINARY, kUiUri, "urn:another:plugin", &message));
+    EXPECT_EQ("instantiate failed", message);
+}
 
 TEST_F(PanelUiTest, OpensInTheParentAtItsSizeAndAsksForThePluginsState) {
     EXPECT_EQ(575, host_.resizedWidth());
@@ -256,7 +225,7 @@ TEST_F(PanelUiTest, PadClickSelectsAndLightsFollowThePluginsState) {
     } cases[] = {{1u << 4 | 1u << 7, kGreen, kRed}, {0, kOrange, kOff}, {1u << 7, kOrange, kRed}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lights);
-        host_.portAtom(kNotifyOutPort, Forged::panelState(host_, c.lights, false).atom());
+        host_.portAtom(kNotifyOutPort, forgePanelState(host_.uridMap(), c.lights, false).data());
         host_.idleFor(100);
         shot = host_.shot();
         EXPECT_EQ(c.pad4, light(shot, 4));
@@ -278,7 +247,7 @@ TEST_F(PanelUiTest, LogoSendsTheEchoSwitchAndShowsThePluginsSetting) {
     EXPECT_FALSE(on.sameArea(17, 341, off, 17, 341, 210, 35));
 
     // The plug-in's report decides: off again, and the next click turns it on.
-    host_.portAtom(kNotifyOutPort, Forged::panelState(host_, 0, false).atom());
+    host_.portAtom(kNotifyOutPort, forgePanelState(host_.uridMap(), 0, false).data());
     host_.idleFor(100);
     EXPECT_TRUE(host_.shot().sameArea(17, 341, off, 17, 341, 210, 35));
     ASSERT_TRUE(host_.click(122, 358));
@@ -287,40 +256,45 @@ TEST_F(PanelUiTest, LogoSendsTheEchoSwitchAndShowsThePluginsSetting) {
     EXPECT_EQ(1, sent[0].properties[0].second);
 }
 
-TEST_F(PanelUiTest, LabelsShowTheLoadedKitsNames) {
+TEST_F(PanelUiTest, LabelsShowTheLoadedKitsNamesInTheirGroupsColours) {
     const PanelShot before = host_.shot();
     // Until the plug-in names them, every pad reads as one without a sound.
     EXPECT_TRUE(before.sameArea(labelX(0), labelY(0), before, labelX(5), labelY(5), 42, 9));
 
-    host_.portAtom(kNotifyOutPort, Forged::padLabels(host_, {"Kick", "Snare", "", "Hat"}).atom());
+    std::vector<std::string> names(kPadCount, "");
+    std::vector<int32_t> groups(kPadCount, 0);
+    names[0] = "Kick";
+    names[1] = "Snare";
+    groups[1] = 1;
+    names[3] = "Hat";
+    groups[3] = 10;
+    host_.portAtom(kNotifyOutPort, forgePadLabels(host_.uridMap(), names, groups).data());
     host_.idleFor(150);
     const PanelShot shot = host_.shot();
-    for (int pad : {0, 1, 3}) {
-        SCOPED_TRACE(pad);
-        EXPECT_FALSE(
-            shot.sameArea(labelX(pad), labelY(pad), before, labelX(pad), labelY(pad), 42, 9));
-        int labelPixels = 0;
+    struct Case {
+        int pad;
+        uint32_t colour;
+    } cases[] = {
+        {0, kLabelColour}, // no group
+        {1, 0xFFFF80},     // group 1
+        {3, 0xFFFFFF},     // group 10 takes group 2's colour
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pad);
+        EXPECT_FALSE(shot.sameArea(labelX(c.pad), labelY(c.pad), before, labelX(c.pad),
+                                   labelY(c.pad), 42, 9));
+        int coloured = 0;
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < 42; ++x)
-                labelPixels += shot.pixel(labelX(pad) + x, labelY(pad) + y) == kLabelColour;
-        EXPECT_GT(labelPixels, 5);
+                coloured += shot.pixel(labelX(c.pad) + x, labelY(c.pad) + y) == c.colour;
+        EXPECT_GT(coloured, 5);
     }
     EXPECT_FALSE(shot.sameArea(labelX(0), labelY(0), shot, labelX(1), labelY(1), 42, 9));
     EXPECT_TRUE(shot.sameArea(labelX(2), labelY(2), before, labelX(2), labelY(2), 42, 9));
     EXPECT_TRUE(shot.sameArea(labelX(17), labelY(17), before, labelX(17), labelY(17), 42, 9));
 
-    tamohost::RgbImage picture;
-    picture.width = shot.width;
-    picture.height = shot.height;
-    for (uint32_t p : shot.pixels)
-        picture.rgb.insert(
-            picture.rgb.end(),
-            {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
-    std::filesystem::create_directories(TAMO_ARTIFACTS);
     std::string error;
-    EXPECT_TRUE(
-        tamohost::writePng(std::string(TAMO_ARTIFACTS) + "/lv2-ui-panel.png", picture, &error))
-        << error;
+    EXPECT_TRUE(keepArtifact(shot, "lv2-ui-panel.png", &error)) << error;
 }
 
 } // namespace

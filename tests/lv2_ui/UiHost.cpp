@@ -1,5 +1,6 @@
 #include "UiHost.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -16,15 +17,6 @@ float UiWrite::value() const {
     if (bytes.size() == sizeof v)
         std::memcpy(&v, bytes.data(), sizeof v);
     return v;
-}
-
-bool PanelShot::sameArea(int32_t x, int32_t y, const PanelShot& other, int32_t ox, int32_t oy,
-                         int32_t w, int32_t h) const {
-    for (int32_t j = 0; j < h; ++j)
-        for (int32_t i = 0; i < w; ++i)
-            if (pixel(x + i, y + j) != other.pixel(ox + i, oy + j))
-                return false;
-    return true;
 }
 
 UiHost::UiHost() {
@@ -73,9 +65,18 @@ int UiHost::resize(LV2UI_Feature_Handle handle, int width, int height) {
     return 0;
 }
 
+namespace {
+// One connection for the whole test program: an X server that loses its last
+// client resets itself, and a connection opened during the reset fails.
+Display* sharedDisplay() {
+    static Display* display = XOpenDisplay(nullptr);
+    return display;
+}
+} // namespace
+
 bool UiHost::open(const std::string& binary, const char* uri, const char* pluginUri,
-                  std::string* message) {
-    display_ = XOpenDisplay(nullptr);
+                  std::string* message, const std::vector<std::string>& withheld) {
+    display_ = sharedDisplay();
     if (display_ == nullptr) {
         *message = "no X display";
         return false;
@@ -111,10 +112,14 @@ bool UiHost::open(const std::string& binary, const char* uri, const char* plugin
                                        reinterpret_cast<void*>(static_cast<uintptr_t>(parent_))};
     const LV2_Feature resizeFeature = {LV2_UI__resize, &resize_};
     const LV2_Feature idleFeature = {LV2_UI__idleInterface, nullptr};
-    const LV2_Feature* features[] = {&mapFeature, &parentFeature, &resizeFeature, &idleFeature,
-                                     nullptr};
+    std::vector<const LV2_Feature*> features;
+    for (const LV2_Feature* f : {&mapFeature, &parentFeature, &resizeFeature, &idleFeature})
+        if (std::find(withheld.begin(), withheld.end(), f->URI) == withheld.end())
+            features.push_back(f);
+    features.push_back(nullptr);
     LV2UI_Widget widget = nullptr;
-    handle_ = descriptor_->instantiate(descriptor_, pluginUri, "", write, this, &widget, features);
+    handle_ =
+        descriptor_->instantiate(descriptor_, pluginUri, "", write, this, &widget, features.data());
     if (handle_ == nullptr) {
         *message = "instantiate failed";
         return false;
@@ -145,10 +150,9 @@ void UiHost::close() {
     // The UI binary stays loaded: its X connection and fonts are kept for
     // the process, as a host that reopens the panel would find them.
     library_ = nullptr;
-    if (display_ != nullptr) {
-        if (parent_ != 0)
-            XDestroyWindow(display_, parent_);
-        XCloseDisplay(display_);
+    if (display_ != nullptr && parent_ != 0) {
+        XDestroyWindow(display_, parent_);
+        XSync(display_, False);
     }
     parent_ = 0;
     display_ = nullptr;
@@ -211,22 +215,5 @@ bool UiHost::drag(int32_t x, int32_t y, int32_t dy) {
 }
 
 PanelShot UiHost::shot() {
-    PanelShot shot;
-    XWindowAttributes attributes{};
-    if (display_ == nullptr || widget_ == 0 ||
-        XGetWindowAttributes(display_, widget_, &attributes) == 0)
-        return shot;
-    XImage* image = XGetImage(display_, widget_, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return shot;
-    shot.width = attributes.width;
-    shot.height = attributes.height;
-    shot.pixels.resize(static_cast<size_t>(shot.width) * shot.height);
-    for (int32_t y = 0; y < shot.height; ++y)
-        for (int32_t x = 0; x < shot.width; ++x)
-            shot.pixels[static_cast<size_t>(y) * shot.width + x] =
-                static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return shot;
+    return captureWindow(display_, widget_);
 }

@@ -13,7 +13,7 @@
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
-struct _XDisplay;
+#include "WindowShot.h"
 
 // One call of the UI's write function.
 struct UiWrite {
@@ -23,31 +23,20 @@ struct UiWrite {
     float value() const; // a float write's value
 };
 
-// The panel as the X server shows it, 0x00RRGGBB values, top row first.
-struct PanelShot {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t pixel(int32_t x, int32_t y) const {
-        return x >= 0 && y >= 0 && x < width && y < height ? pixels[y * width + x] : 0xFFFFFFFFu;
-    }
-    // True when the w x h areas at (x, y) here and at (ox, oy) of `other` match.
-    bool sameArea(int32_t x, int32_t y, const PanelShot& other, int32_t ox, int32_t oy, int32_t w,
-                  int32_t h) const;
-};
-
 class UiHost {
   public:
     UiHost();
     ~UiHost();
 
     // Loads `binary` and instantiates its UI `uri` for plug-in `pluginUri`
-    // in a fresh parent window; false with a message when that fails.
+    // in a fresh parent window, offering every feature but the `withheld`
+    // ones; false with a message when that fails.
     bool open(const std::string& binary, const char* uri, const char* pluginUri,
-              std::string* message);
+              std::string* message, const std::vector<std::string>& withheld = {});
     void close();
 
     LV2_URID map(const char* uri);
+    LV2_URID_Map* uridMap() { return &map_; }
     const char* unmap(LV2_URID urid) const;
 
     // What the UI has written since the last take.
