@@ -238,8 +238,10 @@ TEST_F(KitsContentTest, SampleFilesCoverTheSupportedShapes) {
             EXPECT_TRUE(s.bits == 16 || s.bits == 24);
             EXPECT_TRUE(s.channels == 1 || s.channels == 2);
             EXPECT_TRUE(s.rate == 44100.0 || s.rate == 48000.0);
+            // One-shots stay short; crashes and rides ring on.
             const double seconds = s.frames / (s.rate > 0 ? s.rate : 1.0);
-            EXPECT_TRUE(seconds > 0.03 && seconds <= 2.5) << seconds << " s";
+            const double longest = z.pad >= 14 && z.pad <= 16 ? 8.0 : 2.5;
+            EXPECT_TRUE(seconds > 0.03 && seconds <= longest) << seconds << " s";
             ++seen[s.aiff ? "AIFF" : "WAVE"];
             ++seen[std::to_string(s.bits) + " bit"];
             ++seen[s.channels == 2 ? "stereo" : "mono"];

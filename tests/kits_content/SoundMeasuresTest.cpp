@@ -64,6 +64,15 @@ TEST(SoundMeasuresTest, SpectrumOfTonesAndNoise) {
     EXPECT_NEAR(m.above1kDb, -3.54, 0.1);
     EXPECT_LT(m.flatness, 0.001);
 
+    // A strike at the very first frame weighs as much as the ring after it:
+    // 10 ms of 3 kHz and 1 s of 100 Hz with the same energy.
+    Sound strike = tone(100.0, -26.0, 1.01, 0.0, 0.0);
+    const Sound click = tone(3000.0, -6.0, 0.01, 0.0, 0.0);
+    for (std::size_t i = 0; i < strike.frames(); ++i) {
+        strike.left[i] = i < click.frames() ? click.left[i] : strike.left[i];
+    }
+    EXPECT_NEAR(kitgen::measureSound(strike).above1kDb, -3.01, 0.6);
+
     // White noise is flat and spreads its energy by bandwidth.
     Sound noise(44100, 44100, false);
     uint32_t state = 12345;

@@ -73,48 +73,73 @@ Sound kick(const KickParams& p, int rate, uint32_t seed) {
     const std::size_t n = framesFor(p.length, rate);
     Sound s(rate, n, false);
     Random rnd(seed);
+    const double hard = clampTo(p.strength, 0.05, 1.0);
     Svf clickFilter;
     clickFilter.setup(p.clickHz, 0.8, rate);
     Svf thumpFilter;
     thumpFilter.setup(220.0, 0.7, rate);
     Svf toneFilter;
-    toneFilter.setup(p.tone, 0.707, rate);
+    toneFilter.setup(p.tone * (0.45 + 0.55 * hard), 0.707, rate);
+    Svf beaterFilter;
+    beaterFilter.setup(p.beaterHz * (0.6 + 0.4 * hard), 0.6, rate);
 
-    const double sweepK = expOf(-1.0 / (p.sweep * rate));
+    // A hard stroke stretches the head further: its pitch starts higher and
+    // takes longer to settle.
+    const double sweepK = expOf(-1.0 / (p.sweep * (0.3 + 0.7 * hard) * rate));
     const double ampK = decayFactor(p.decay, rate);
     const double clickK = decayFactor(0.012, rate);
     const double thumpK = decayFactor(0.09, rate);
-    const std::size_t attack = framesFor(0.0004, rate) + 1;
+    const double beaterK = decayFactor(p.beaterDecay, rate);
+    const std::size_t attack = framesFor(p.rise, rate) + 1;
+    const std::size_t beaterRise = framesFor(0.0006, rate) + 1;
     const std::size_t hold = framesFor(p.hold, rate);
+    // A softer stroke bends the head less and moves less air past the beater.
+    const double startHz = p.endHz + (p.startHz - p.endHz) * hard * hard;
+    const double click = p.click * hard;
+    const double beater = p.beater * hard * hard;
+    // The shell answers a hard stroke more than a soft one.
+    const double knock = p.knock * hard * hard;
 
     double sweepEnv = 1.0;
     double amp = 1.0;
     double clickEnv = 1.0;
     double thumpEnv = 1.0;
+    double beaterEnv = 1.0;
     double phase = 0.0;
     double knockPhase = 0.0;
     double knockEnv = 1.0;
     const double knockK = decayFactor(0.09, rate);
     for (std::size_t i = 0; i < n; ++i) {
-        const double hz = p.endHz + (p.startHz - p.endHz) * sweepEnv;
+        const double hz = p.endHz + (startHz - p.endHz) * sweepEnv;
         sweepEnv *= sweepK;
         phase += hz / rate;
         double a = amp;
         if (i < attack) {
-            a *= static_cast<double>(i) / attack;
+            // The head swings out along a half cosine.
+            a *= attack > 2 ? 0.5 - 0.5 * cosTurns(0.5 * static_cast<double>(i) / attack)
+                            : static_cast<double>(i) / attack;
         }
         if (i >= hold) {
             amp *= ampK;
         }
         double x = sinTurns(phase) * a;
         knockPhase += hz * 2.13 / rate;
-        x += sinTurns(knockPhase) * knockEnv * p.knock * a;
+        x += sinTurns(knockPhase) * knockEnv * knock * a;
         knockEnv *= knockK;
-        x += clickFilter.band(rnd.bipolar()) * clickEnv * p.click * 3.0;
-        x += thumpFilter.low(rnd.bipolar()) * thumpEnv * p.thump * 4.0;
+        const double w = rnd.bipolar();
+        x += clickFilter.band(w) * clickEnv * click * 3.0;
+        x += thumpFilter.low(w) * thumpEnv * p.thump * 4.0;
+        if (beater > 0.0) {
+            double b = beaterFilter.band(w) * beaterEnv * beater * 3.0;
+            if (i < beaterRise) {
+                b *= static_cast<double>(i) / beaterRise;
+            }
+            x += b;
+        }
         clickEnv *= clickK;
         thumpEnv *= thumpK;
-        s.left[i] = toneFilter.low(saturate(x, p.drive));
+        beaterEnv *= beaterK;
+        s.left[i] = toneFilter.low(saturate(x * hard, p.drive));
     }
     return s;
 }
@@ -123,10 +148,12 @@ Sound snare(const SnareParams& p, int rate, uint32_t seed) {
     const std::size_t n = framesFor(p.length, rate);
     Sound s(rate, n, false);
     Random rnd(seed);
+    const double hard = clampTo(p.strength, 0.05, 1.0);
+    const double crackLevel = p.crack * hard;
     Svf wiresHigh;
     wiresHigh.setup(p.noiseLowHz, 0.6, rate);
     Svf wiresLow;
-    wiresLow.setup(p.noiseHighHz, 0.6, rate);
+    wiresLow.setup(p.noiseHighHz * (0.6 + 0.4 * hard), 0.6, rate);
     Svf wiresPeak;
     wiresPeak.setup(p.noiseLowHz * 2.6, 1.2, rate);
     Svf crackFilter;
@@ -168,11 +195,11 @@ Sound snare(const SnareParams& p, int rate, uint32_t seed) {
         crackEnv *= crackK;
 
         double x =
-            body * p.toneLevel + wires * noiseEnv * p.noiseLevel * 1.6 + crack * p.crack * 2.5;
+            body * p.toneLevel + wires * noiseEnv * p.noiseLevel * 1.6 + crack * crackLevel * 2.5;
         if (i < attack) {
             x *= static_cast<double>(i) / attack;
         }
-        s.left[i] = saturate(x, p.drive);
+        s.left[i] = saturate(x * hard, p.drive);
     }
     limitPeaks(s, p.limit, 0.05);
     return s;
@@ -186,6 +213,16 @@ Sound tom(const TomParams& p, int rate, uint32_t seed) {
     attackFilter.setup(p.hz * 12.0, 0.9, rate);
     Svf skinFilter;
     skinFilter.setup(p.hz * 2.0, 3.0, rate);
+    const double hard = clampTo(p.strength, 0.05, 1.0);
+    Svf stickFilter;
+    stickFilter.setup(p.stickHz * (0.6 + 0.4 * hard), 0.7, rate);
+    const double stickK = decayFactor(0.01, rate);
+    const double bendAmount = p.bend * hard * hard;
+    // Harder strokes drive the upper head modes and the stick further.
+    const double attackLevel = p.attack * hard * hard;
+    const double stickLevel = p.stick * hard * hard;
+    const double overtone = p.overtone * hard * hard;
+    double stickEnv = 1.0;
 
     const double bendK = expOf(-1.0 / (p.bendTime * rate));
     const double ampK = decayFactor(p.decay, rate);
@@ -200,21 +237,25 @@ Sound tom(const TomParams& p, int rate, uint32_t seed) {
     double ph1 = 0.0;
     double ph2 = 0.31;
     for (std::size_t i = 0; i < n; ++i) {
-        const double bend = 1.0 + p.bend * bendEnv;
+        const double bend = 1.0 + bendAmount * bendEnv;
         bendEnv *= bendK;
         ph1 += p.hz * bend / rate;
         ph2 += p.hz * 1.59 * bend / rate;
         const double w = rnd.bipolar();
-        double x = sinTurns(ph1) * amp + sinTurns(ph2) * over * p.overtone;
-        x += attackFilter.band(w) * att * p.attack * 3.0;
+        double x = sinTurns(ph1) * amp + sinTurns(ph2) * over * overtone;
+        x += attackFilter.band(w) * att * attackLevel * 3.0;
         x += skinFilter.band(w) * amp * p.skin * 6.0;
+        if (stickLevel > 0.0) {
+            x += stickFilter.band(w) * stickEnv * stickLevel * 3.0;
+            stickEnv *= stickK;
+        }
         amp *= ampK;
         over *= overK;
         att *= attackK;
         if (i < rise) {
             x *= static_cast<double>(i) / rise;
         }
-        s.left[i] = saturate(x, p.drive);
+        s.left[i] = saturate(x * hard, p.drive);
     }
     return s;
 }
@@ -227,8 +268,12 @@ Sound hat(const HatParams& p, int rate, uint32_t seed) {
     for (int i = 0; i < 6; ++i) {
         osc.emplace_back(rnd.uniform());
     }
+    const double hard = clampTo(p.strength, 0.05, 1.0);
     Svf band;
-    band.setup(p.bandHz, 1.1, rate);
+    band.setup(p.bandHz * (0.45 + 0.55 * hard), 1.1, rate);
+    // The stick brightens the whole sound as it strikes harder.
+    Svf shade;
+    shade.setup(3000.0 + 17000.0 * hard * hard, 0.6, rate);
     Svf high1;
     high1.setup(p.highPassHz, 0.7, rate);
     Svf high2;
@@ -256,7 +301,7 @@ Sound hat(const HatParams& p, int rate, uint32_t seed) {
         if (i < rise) {
             x *= static_cast<double>(i) / rise;
         }
-        s.left[i] = x;
+        s.left[i] = (hard < 1.0 ? shade.low(x) : x) * hard;
     }
     return s;
 }
@@ -266,6 +311,9 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
     const int channels = p.stereo ? 2 : 1;
     Sound s(rate, n, p.stereo);
     Random shape(seed);
+    const double hard = clampTo(p.strength, 0.05, 1.0);
+    // A softer stroke excites the upper modes less and opens the tone less.
+    const double toneScale = 0.35 + 0.65 * hard;
 
     // Partial frequencies, levels and decays are shared by both sides; phases
     // and noise differ so the sides decorrelate like two overhead microphones.
@@ -280,8 +328,10 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
         const double u = shape.uniform();
         // log-uniform between lowHz and highHz
         const double f = p.lowHz * expOf(u * logSpan);
-        const double level = (0.4 + 0.6 * shape.uniform()) * (1.0 - 0.5 * u);
-        const double t60 = p.decay * (0.35 + 0.75 * shape.uniform());
+        const double level =
+            (0.4 + 0.6 * shape.uniform()) * (1.0 - 0.5 * u) * (1.0 - (1.0 - hard) * 0.8 * u);
+        // A softer stroke puts less energy in and so falls silent sooner.
+        const double t60 = p.decay * (0.35 + 0.75 * shape.uniform()) * (0.5 + 0.5 * hard);
         modes.push_back(Mode{f, level, decayFactor(t60, rate)});
     }
     const double bellRatios[4] = {1.0, 2.32, 3.01, 4.17};
@@ -296,6 +346,12 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
             env.push_back(m.level);
         }
         std::vector<Partial> bellOsc;
+        // A soft stroke leaves the bell's upper partials quieter.
+        std::vector<double> bellLevels;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double order = static_cast<double>(k);
+            bellLevels.push_back(expOf(order * lnOf(hard)) / (order + 1.0));
+        }
         for (double r : bellRatios) {
             // The bell is one tone in both microphones: same phase on both sides.
             bellOsc.emplace_back(p.bellHz * r, 0.1 * r, rate);
@@ -310,7 +366,7 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
         SquareOsc ringA(rnd.uniform());
         SquareOsc ringB(rnd.uniform());
 
-        const double noiseK = decayFactor(p.decay, rate);
+        const double noiseK = decayFactor(p.decay * (0.5 + 0.5 * hard), rate);
         const double fastK = decayFactor(p.decay * 0.12, rate);
         const double pingK = decayFactor(0.05, rate);
         const double bellK = decayFactor(p.decay * 0.8, rate);
@@ -337,13 +393,13 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
                 x += x * ring * p.trash;
             }
             if ((i & 31u) == 0) {
-                tone.setup(p.darkHz + (p.brightHz - p.darkHz) * toneEnv, 0.6, rate);
+                tone.setup((p.darkHz + (p.brightHz - p.darkHz) * toneEnv) * toneScale, 0.6, rate);
             }
             x = tone.low(high2.high(high1.high(x)));
-            x += pingFilter.band(w) * pingEnv * p.ping * 2.0;
+            x = x * (0.5 + 0.5 * hard) + pingFilter.band(w) * pingEnv * p.ping * 2.0 * hard * hard;
             double b = 0.0;
             for (std::size_t k = 0; k < bellOsc.size(); ++k) {
-                b += bellOsc[k].next() / static_cast<double>(k + 1);
+                b += bellOsc[k].next() * bellLevels[k];
             }
             x += b * bellEnv * p.bell * 0.5;
             noiseEnv *= noiseK;
@@ -354,7 +410,7 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
             if (i < rise) {
                 x *= static_cast<double>(i) / rise;
             }
-            out[i] = x;
+            out[i] = x * hard;
         }
     }
     if (p.stereo) {
@@ -396,7 +452,7 @@ Sound clap(const ClapParams& p, int rate, uint32_t seed) {
         }
         burst *= burstK;
         const double w = rnd.bipolar();
-        s.left[i] = high.high(band.band(w)) * env;
+        s.left[i] = high.high(band.band(w)) * env * p.strength;
     }
     return s;
 }
@@ -412,6 +468,22 @@ Sound sideStick(const StickParams& p, int rate, uint32_t seed) {
     const double ampK = decayFactor(p.decay, rate);
     const double ringK = decayFactor(p.decay * 2.2, rate);
     const double noiseK = decayFactor(0.012, rate);
+    const double hard = clampTo(p.strength, 0.05, 1.0);
+    // The stick's wooden knock: a few stiff-bar modes that die within
+    // milliseconds, struck through a broadband crack.
+    const double woodRatios[4] = {1.0, 2.76, 5.40, 8.93};
+    std::vector<Partial> knock;
+    std::vector<double> knockEnv;
+    std::vector<double> knockK;
+    for (int k = 0; k < 4; ++k) {
+        knock.emplace_back(p.woodHz * 1.6 * woodRatios[k], rnd.uniform(), rate);
+        knockEnv.push_back(1.0 / (1.0 + 0.4 * k));
+        knockK.push_back(decayFactor(0.05 / (1.0 + 0.5 * k), rate));
+    }
+    Svf crack;
+    crack.setup(4200.0 * (0.7 + 0.3 * hard), 0.5, rate);
+    const double crackK = decayFactor(0.006, rate);
+    double crackEnv = 1.0;
     double amp = 1.0;
     double ring = 1.0;
     double noiseEnv = 1.0;
@@ -424,10 +496,19 @@ Sound sideStick(const StickParams& p, int rate, uint32_t seed) {
         double x = sinTurns(ph) * amp * 0.6 + sinTurns(ph2) * ring * p.ring;
         x += click.band(w) * noiseEnv * p.noise * 4.0;
         x += wood.band(w) * amp * 1.5;
+        if (p.wood > 0.0) {
+            double k = 0.0;
+            for (std::size_t m = 0; m < knock.size(); ++m) {
+                k += knock[m].next() * knockEnv[m];
+                knockEnv[m] *= knockK[m];
+            }
+            x += (k * 0.5 + crack.band(w) * crackEnv * 1.2 * hard) * p.wood;
+            crackEnv *= crackK;
+        }
         amp *= ampK;
         ring *= ringK;
         noiseEnv *= noiseK;
-        s.left[i] = x;
+        s.left[i] = x * hard;
     }
     return s;
 }
@@ -436,10 +517,11 @@ Sound bell(const BellParams& p, int rate, uint32_t seed) {
     const std::size_t n = framesFor(p.length, rate);
     Sound s(rate, n, false);
     Random rnd(seed);
+    const double hard = clampTo(p.strength, 0.05, 1.0);
     Svf band;
-    band.setup(p.bandHz, 1.4, rate);
+    band.setup(p.bandHz * (0.5 + 0.5 * hard), 1.4, rate);
     Svf soften;
-    soften.setup(p.bandHz * 1.8, 0.707, rate);
+    soften.setup(p.bandHz * 1.8 * (0.5 + 0.5 * hard), 0.707, rate);
     SquareOsc a(0.0);
     SquareOsc b(0.37);
     const double fastK = decayFactor(p.decay * 0.15, rate);
@@ -469,7 +551,7 @@ Sound bell(const BellParams& p, int rate, uint32_t seed) {
         }
         fast *= fastK;
         slow *= slowK;
-        s.left[i] = x;
+        s.left[i] = x * p.strength;
     }
     return s;
 }
@@ -516,7 +598,7 @@ Sound tambourine(const TambourineParams& p, int rate, uint32_t seed) {
         x = high.high(x) * (hitEnv * 0.5 + 0.5) * amp;
         hitEnv *= hitK;
         amp *= ampK;
-        s.left[i] = x;
+        s.left[i] = x * p.strength;
     }
     return s;
 }
@@ -565,7 +647,140 @@ Sound brush(const BrushParams& p, int rate, uint32_t seed) {
             x = low.low(high.high(w)) * env + sinTurns(ph) * body * p.body;
             body *= bodyK;
         }
-        s.left[i] = x;
+        s.left[i] = x * p.strength;
+    }
+    return s;
+}
+
+Sound headSnare(const HeadSnareParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    const double hard = clampTo(p.strength, 0.05, 1.0);
+
+    // Modes of a struck circular membrane, relative to the fundamental.
+    constexpr int kModes = 7;
+    const double ratios[kModes] = {1.0, 1.59, 2.14, 2.30, 2.65, 2.92, 3.16};
+    const double levels[kModes] = {1.0, 0.75, 0.5, 0.42, 0.3, 0.24, 0.18};
+    std::vector<double> phase(kModes);
+    std::vector<double> env(kModes);
+    std::vector<double> decayK(kModes);
+    for (int k = 0; k < kModes; ++k) {
+        phase[static_cast<std::size_t>(k)] = rnd.uniform() * 0.1;
+        env[static_cast<std::size_t>(k)] = k == 0 ? 1.0 : levels[k] * p.modes;
+        decayK[static_cast<std::size_t>(k)] = decayFactor(p.headDecay / (1.0 + 0.7 * k), rate);
+    }
+    Svf wireHigh;
+    wireHigh.setup(p.wireLowHz, 0.6, rate);
+    Svf wireLow;
+    wireLow.setup(p.wireHighHz * (0.55 + 0.45 * hard), 0.6, rate);
+    Svf wireLow2;
+    wireLow2.setup(p.wireHighHz * (0.55 + 0.45 * hard), 0.6, rate);
+    Svf stickFilter;
+    stickFilter.setup(p.stickHz * (0.65 + 0.35 * hard), 0.8, rate);
+
+    const double bendK = expOf(-1.0 / (0.006 * rate));
+    const double wireFastK = decayFactor(p.wireDecay * 0.25, rate);
+    const double wireK = decayFactor(p.wireDecay, rate);
+    const double stickK = decayFactor(0.008, rate);
+    const std::size_t rise = framesFor(p.swish > 0.0 ? p.swish : p.rise, rate) + 1;
+    const double bend = p.bend * (0.4 + 0.6 * hard);
+    const double stick = p.stick * hard;
+    // The wires answer softer strokes with relatively more buzz.
+    const double wires = p.wires * (1.15 - 0.15 * hard);
+
+    double bendEnv = 1.0;
+    double fastEnv = 1.0;
+    double slowEnv = 1.0;
+    double stickEnv = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double f = 1.0 + bend * bendEnv;
+        bendEnv *= bendK;
+        double head = 0.0;
+        for (int k = 0; k < kModes; ++k) {
+            const std::size_t m = static_cast<std::size_t>(k);
+            phase[m] += p.headHz * ratios[k] * f / rate;
+            head += sinTurns(phase[m]) * env[m];
+            env[m] *= decayK[m];
+        }
+        const double w = rnd.bipolar();
+        const double buzz = wireLow2.low(wireLow.low(wireHigh.high(w)));
+        double x = head + buzz * wires * (fastEnv * 0.6 + slowEnv * 0.4) * 2.5;
+        x += stickFilter.band(w) * stickEnv * stick * 3.0;
+        fastEnv *= wireFastK;
+        slowEnv *= wireK;
+        stickEnv *= stickK;
+        if (i < rise) {
+            const double r = static_cast<double>(i) / rise;
+            x *= p.swish > 0.0 ? r * r : r;
+        }
+        s.left[i] = saturate(x * hard * 0.5, p.drive);
+    }
+    return s;
+}
+
+Sound metalHat(const MetalHatParams& p, int rate, uint32_t seed) {
+    const std::size_t n = framesFor(p.length, rate);
+    Sound s(rate, n, false);
+    Random rnd(seed);
+    const double hard = clampTo(p.strength, 0.05, 1.0);
+
+    std::vector<Partial> modes;
+    std::vector<double> env;
+    std::vector<double> decayK;
+    const double span = lnOf(p.highHz / p.lowHz);
+    for (int k = 0; k < p.partials; ++k) {
+        const double u = rnd.uniform();
+        const double hz = p.lowHz * expOf(u * span);
+        modes.emplace_back(hz, rnd.uniform(), rate);
+        // Upper modes carry the sizzle but fall sooner; a soft stroke
+        // excites them less.
+        double level =
+            (0.5 + 0.5 * rnd.uniform()) * (0.3 + 0.7 * u) * (1.0 - (1.0 - hard) * 0.7 * u);
+        if (hz < 2000.0) {
+            level *= 1.0 + p.midBoost;
+        }
+        env.push_back(level);
+        decayK.push_back(decayFactor(p.decay * (1.1 - 0.5 * u), rate));
+    }
+    Svf cut1;
+    cut1.setup(p.lowCutHz, 0.7, rate);
+    Svf cut2;
+    cut2.setup(p.lowCutHz, 0.7, rate);
+    Svf bright;
+    bright.setup(p.brightHz * (0.45 + 0.55 * hard), 0.6, rate);
+    Svf hiss;
+    hiss.setup(6000.0, 0.5, rate);
+    Svf chickFilter;
+    chickFilter.setup(p.chickHz, 1.2, rate);
+    Svf clapFilter;
+    clapFilter.setup(900.0, 1.0, rate);
+
+    const double noiseK = decayFactor(p.decay * 0.8, rate);
+    const double chickK = decayFactor(0.06, rate);
+    const std::size_t rise = framesFor(p.attack, rate) + 1;
+    const double modeScale = 3.0 / static_cast<double>(p.partials > 0 ? p.partials : 1);
+    double noiseEnv = 1.0;
+    double chickEnv = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double x = 0.0;
+        for (std::size_t k = 0; k < modes.size(); ++k) {
+            x += modes[k].next() * env[k];
+            env[k] *= decayK[k];
+        }
+        x *= modeScale;
+        const double w = rnd.bipolar();
+        x += (hiss.high(w) * 0.8 + w * 0.2) * noiseEnv * p.noise;
+        x = bright.low(cut2.high(cut1.high(x)));
+        if (p.chick > 0.0) {
+            x += (chickFilter.band(w) * 4.0 + clapFilter.band(w)) * chickEnv * p.chick;
+            chickEnv *= chickK;
+        }
+        noiseEnv *= noiseK;
+        if (i < rise) {
+            x *= static_cast<double>(i) / rise;
+        }
+        s.left[i] = x * hard;
     }
     return s;
 }

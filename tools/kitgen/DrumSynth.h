@@ -1,7 +1,9 @@
 #pragma once
 
 // The drum voices. Each takes a parameter set, the sample rate and a seed
-// for its noise, and renders a raw sound; the kits level and trim it.
+// for its noise, and renders a raw sound; the kits level and trim it. Every
+// set has a strength: a softer stroke is quieter and darker (less stick,
+// less beater, lower cut-offs), the way the velocity layers are recorded.
 
 #include "Sound.h"
 
@@ -22,6 +24,13 @@ struct KickParams {
     double drive = 1.0; // 1 = clean
     double tone = 9000.0;
     double length = 0.9;
+    // The acoustic head: a beater transient (felt or plastic on the batter
+    // head) and a head that takes a few milliseconds to swing out.
+    double beater = 0.0; // level of the beater's broadband slap
+    double beaterHz = 2500.0;
+    double beaterDecay = 0.015; // seconds to fall 60 dB
+    double rise = 0.0004;       // seconds for the head to swing out
+    double strength = 1.0;      // 0..1: how hard the drum is struck
 };
 
 struct SnareParams {
@@ -38,6 +47,27 @@ struct SnareParams {
     double drive = 1.0;
     double limit = 4.0; // dB taken off the stick's peak, so the body carries
     double length = 0.7;
+    double strength = 1.0;
+};
+
+// A snare as a struck membrane: the batter head's modes and the wires
+// buzzing against the bottom head for as long as it moves.
+struct HeadSnareParams {
+    double headHz = 190.0;
+    double bend = 0.12;      // the pitch starts this fraction higher
+    double headDecay = 0.45; // seconds, fundamental; higher modes die sooner
+    double modes = 0.6;      // level of the modes above the fundamental
+    double wires = 0.6;
+    double wireDecay = 0.75;
+    double wireLowHz = 900.0; // band of the wire buzz
+    double wireHighHz = 6500.0;
+    double stick = 0.35; // stick transient
+    double stickHz = 3500.0;
+    double swish = 0.0; // > 0: seconds a brush takes to land instead of a stick
+    double rise = 0.0012;
+    double drive = 1.0;
+    double length = 1.3;
+    double strength = 1.0;
 };
 
 struct TomParams {
@@ -50,6 +80,9 @@ struct TomParams {
     double skin = 0.05;    // noise that rings with the head
     double drive = 1.0;
     double length = 1.0;
+    double stick = 0.0; // broadband stick click
+    double stickHz = 3500.0;
+    double strength = 1.0;
 };
 
 struct HatParams {
@@ -61,6 +94,25 @@ struct HatParams {
     double attack = 0.0; // seconds; a foot-closed hat starts softer
     double chick = 0.0;  // the low "chick" of two cymbals closing
     double length = 0.5;
+    double strength = 1.0;
+};
+
+// Two thin cymbals: many inharmonic plate modes from about 500 Hz up and
+// the hiss of their edges, with the foot's thump for a pedalled hat.
+struct MetalHatParams {
+    double decay = 0.35; // seconds to fall 60 dB
+    int partials = 40;
+    double lowHz = 520.0;
+    double highHz = 15000.0;
+    double noise = 0.5;        // hiss against the modes
+    double brightHz = 15000.0; // low-pass at full strength
+    double lowCutHz = 450.0;
+    double midBoost = 0.2; // extra level of the modes below 2 kHz
+    double attack = 0.0004;
+    double chick = 0.0; // the foot: two plates closing and the pedal's knock
+    double chickHz = 110.0;
+    double length = 0.6;
+    double strength = 1.0;
 };
 
 struct CymbalParams {
@@ -81,6 +133,7 @@ struct CymbalParams {
     double trash = 0.0; // ring modulation for china-like rasp
     double length = 2.5;
     bool stereo = true;
+    double strength = 1.0;
 };
 
 struct ClapParams {
@@ -91,6 +144,7 @@ struct ClapParams {
     double tail = 0.25;
     double highPassHz = 500.0;
     double length = 0.6;
+    double strength = 1.0;
 };
 
 struct StickParams {
@@ -100,6 +154,8 @@ struct StickParams {
     double ring = 0.35; // rim ring
     double noise = 0.5;
     double length = 0.25;
+    double wood = 0.0; // the stick's own knock, a few wooden modes
+    double strength = 1.0;
 };
 
 struct BellParams {
@@ -108,6 +164,7 @@ struct BellParams {
     bool square = true; // a two-square cowbell in drum-machine style, else partials
     double bandHz = 2600.0;
     double length = 0.6;
+    double strength = 1.0;
 };
 
 struct TambourineParams {
@@ -116,6 +173,7 @@ struct TambourineParams {
     double spread = 0.12;  // seconds over which they fall
     double bandHz = 8500.0;
     double length = 0.5;
+    double strength = 1.0;
 };
 
 struct BrushParams {
@@ -127,12 +185,15 @@ struct BrushParams {
     double bodyHz = 200.0;
     double sweepDuration = 0.0; // > 0 gives a circular sweep instead of a hit
     double length = 0.8;
+    double strength = 1.0;
 };
 
 Sound kick(const KickParams& p, int rate, uint32_t seed);
 Sound snare(const SnareParams& p, int rate, uint32_t seed);
+Sound headSnare(const HeadSnareParams& p, int rate, uint32_t seed);
 Sound tom(const TomParams& p, int rate, uint32_t seed);
 Sound hat(const HatParams& p, int rate, uint32_t seed);
+Sound metalHat(const MetalHatParams& p, int rate, uint32_t seed);
 Sound cymbal(const CymbalParams& p, int rate, uint32_t seed);
 Sound clap(const ClapParams& p, int rate, uint32_t seed);
 Sound sideStick(const StickParams& p, int rate, uint32_t seed);

@@ -1,112 +1,294 @@
 #include "GmKit.h"
 
+#include "EffectSynth.h"
+#include "SoundMeasures.h"
+#include "SynthMath.h"
+
+#include <type_traits>
+
 namespace kitgen {
 
 namespace {
 
-constexpr double kHardPeakDb = -1.0;
-constexpr double kSoftPeakDb = -3.5;
 constexpr int kHatGroup = 1;
+// The hardest layer of every sound peaks here before balancing, which
+// leaves the demo groove's piled-up hits room under full scale at the
+// module's default volume.
+constexpr double kPeakDb = -3.0;
+// Tails are kept down to this level under the sound's loudest layer.
+constexpr double kTailFloorDb = -62.0;
+constexpr double kMaxSeconds = 2.5;
+// Crashes and rides ring for as long as they ring, within reason.
+constexpr double kMaxCymbalSeconds = 8.0;
+constexpr double kMaxFadeSeconds = 0.3;
 
-struct Slot {
+// Balance within a kit, in LU against the snare's loudest layer: the closed
+// hat may lie this far under it, and no pad but the kick and the crash this
+// far above it.
+constexpr double kHatUnderSnare = 4.5;
+constexpr double kAboveSnare = 2.5;
+
+struct Layer {
+    int velocityLow;
+    int velocityHigh;
+    double strength;
+};
+
+const Layer kFourLayers[] = {{1, 40, 0.3}, {41, 80, 0.55}, {81, 110, 0.8}, {111, 127, 1.0}};
+const Layer kTwoLayers[] = {{1, 70, 0.5}, {71, 127, 1.0}};
+const Layer kOneLayer[] = {{1, 127, 1.0}};
+
+enum class Layers { One, Two, Four };
+
+struct SlotInfo {
+    Slot slot;
     int pad;
     int root;
-    int keyLow;
-    int keyHigh;
-    const char* name;
-    const char* stem;
-    Renderer DrumKitRecipe::*hard;
-    Renderer DrumKitRecipe::*soft;
-    bool metal;
+    const char* name; // pad label
+    const char* stem; // file name
+    bool drum;        // kicks and toms: the kit's drum format
     bool extra;
+    Layers layers;
+    bool cymbal; // rings past the one-shot length
 };
 
-const Slot kSlots[] = {
-    {1, 36, 35, 36, "Kick", "Kick", &DrumKitRecipe::kick, &DrumKitRecipe::kickSoft, false, false},
-    {2, 38, 38, 38, "Snare", "Snare", &DrumKitRecipe::snare, &DrumKitRecipe::snareSoft, false,
-     false},
-    {2, 40, 40, 40, "Snare2", "Snare2", &DrumKitRecipe::snare2, nullptr, false, true},
-    {3, 37, 37, 37, "SStick", "SideStick", &DrumKitRecipe::sideStick, nullptr, false, false},
-    {4, 39, 39, 39, "Clap", "Clap", &DrumKitRecipe::clap, nullptr, false, false},
-    {5, 42, 42, 42, "HHCl", "HatClosed", &DrumKitRecipe::hatClosed, &DrumKitRecipe::hatClosedSoft,
-     true, false},
-    {6, 44, 44, 44, "HHPed", "HatPedal", &DrumKitRecipe::hatPedal, nullptr, true, false},
-    {7, 46, 46, 46, "HHOp", "HatOpen", &DrumKitRecipe::hatOpen, nullptr, true, false},
-    {14, 49, 49, 49, "Crash", "Crash", &DrumKitRecipe::crash, nullptr, true, false},
-    {14, 52, 52, 52, "China", "China", &DrumKitRecipe::china, nullptr, true, true},
-    {14, 55, 55, 55, "Splash", "Splash", &DrumKitRecipe::splash, nullptr, true, true},
-    {14, 57, 57, 57, "Crash2", "Crash2", &DrumKitRecipe::crash2, nullptr, true, true},
-    {15, 51, 51, 51, "Ride", "Ride", &DrumKitRecipe::ride, nullptr, true, false},
-    {15, 59, 59, 59, "Ride2", "Ride2", &DrumKitRecipe::ride2, nullptr, true, true},
-    {16, 53, 53, 53, "RBell", "RideBell", &DrumKitRecipe::rideBell, nullptr, true, false},
-    {17, 54, 54, 54, "Tamb", "Tambourine", &DrumKitRecipe::tambourine, nullptr, true, false},
-    {18, 56, 56, 56, "Cowbell", "Cowbell", &DrumKitRecipe::cowbell, nullptr, true, false},
+const SlotInfo kSlots[] = {
+    {Slot::Kick, 1, 36, "Kick", "Kick", true, false, Layers::Four, false},
+    {Slot::BassDrum, 1, 35, "Kick2", "BassDrum", true, false, Layers::Four, false},
+    {Slot::Snare, 2, 38, "Snare", "Snare", false, false, Layers::Four, false},
+    {Slot::Snare2, 2, 40, "Snare2", "Snare2", false, true, Layers::Four, false},
+    {Slot::SideStick, 3, 37, "SStick", "SideStick", false, false, Layers::Two, false},
+    {Slot::Clap, 4, 39, "Clap", "Clap", false, false, Layers::One, false},
+    {Slot::HatClosed, 5, 42, "HHCl", "HatClosed", false, false, Layers::Four, false},
+    {Slot::HatPedal, 6, 44, "HHPed", "HatPedal", false, false, Layers::Four, false},
+    {Slot::HatOpen, 7, 46, "HHOp", "HatOpen", false, false, Layers::Four, false},
+    {Slot::Tom1, 8, 41, "FlTomL", "Tom1", true, false, Layers::Four, false},
+    {Slot::Tom2, 9, 43, "FlTomH", "Tom2", true, false, Layers::Four, false},
+    {Slot::Tom3, 10, 45, "TomLo", "Tom3", true, false, Layers::Four, false},
+    {Slot::Tom4, 11, 47, "TomLM", "Tom4", true, false, Layers::Four, false},
+    {Slot::Tom5, 12, 48, "TomHM", "Tom5", true, false, Layers::Four, false},
+    {Slot::Tom6, 13, 50, "TomHi", "Tom6", true, false, Layers::Four, false},
+    {Slot::Crash, 14, 49, "Crash", "Crash", false, false, Layers::Four, true},
+    {Slot::China, 14, 52, "China", "China", false, true, Layers::Four, true},
+    {Slot::Splash, 14, 55, "Splash", "Splash", false, true, Layers::Four, true},
+    {Slot::Crash2, 14, 57, "Crash2", "Crash2", false, true, Layers::Four, true},
+    {Slot::Ride, 15, 51, "Ride", "Ride", false, false, Layers::Four, true},
+    {Slot::Ride2, 15, 59, "Ride2", "Ride2", false, true, Layers::Four, true},
+    {Slot::RideBell, 16, 53, "RBell", "RideBell", false, false, Layers::Four, true},
+    {Slot::Tambourine, 17, 54, "Tamb", "Tambourine", false, false, Layers::One, false},
+    {Slot::Cowbell, 18, 56, "Cowbell", "Cowbell", false, false, Layers::One, false},
 };
 
-struct TomSlot {
-    int pad;
-    int key;
-    const char* name;
+std::vector<Layer> layersOf(Layers kind) {
+    switch (kind) {
+    case Layers::Four:
+        return {std::begin(kFourLayers), std::end(kFourLayers)};
+    case Layers::Two:
+        return {std::begin(kTwoLayers), std::end(kTwoLayers)};
+    case Layers::One:
+        break;
+    }
+    return {std::begin(kOneLayer), std::end(kOneLayer)};
+}
+
+Sound renderModel(const Model& model, double strength, int rate, uint32_t seed) {
+    return std::visit(
+        [&](auto params) -> Sound {
+            using P = std::decay_t<decltype(params)>;
+            params.strength *= strength;
+            if constexpr (std::is_same_v<P, KickParams>) {
+                return kick(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, SnareParams>) {
+                return snare(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, HeadSnareParams>) {
+                return headSnare(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, TomParams>) {
+                return tom(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, HatParams>) {
+                return hat(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, MetalHatParams>) {
+                return metalHat(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, CymbalParams>) {
+                return cymbal(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, ClapParams>) {
+                return clap(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, StickParams>) {
+                return sideStick(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, BellParams>) {
+                return bell(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, TambourineParams>) {
+                return tambourine(params, rate, seed);
+            } else if constexpr (std::is_same_v<P, BrushParams>) {
+                return brush(params, rate, seed);
+            } else {
+                static_assert(std::is_same_v<P, NoiseHitParams>);
+                Sound s = noiseBurst(0, params.length, params.attack, params.decay, rate, seed);
+                highpass(s, params.highPassHz);
+                s.right.clear();
+                applyGain(s, params.strength);
+                return s;
+            }
+        },
+        model);
+}
+
+Sound finished(Sound s, const Finish& f, const DrumKitStyle& kit) {
+    if (f.drive > 1.0) {
+        drive(s, f.drive);
+    }
+    if (f.lowpassHz > 0.0) {
+        lowpass(s, f.lowpassHz);
+    }
+    if (f.crushBits > 0) {
+        crush(s, f.crushBits, 1);
+    }
+    if (f.ringMix > 0.0) {
+        ringModulate(s, f.ringHz, f.ringMix);
+    }
+    if (f.wet <= 0.0) {
+        return s;
+    }
+    ReverbSettings rv = kit.space;
+    rv.wet = f.wet;
+    if (kit.gatedSpace && f.gateHold > 0.0) {
+        // Only the space is gated; the drum itself rings out as struck.
+        rv.dry = 0.0;
+        Sound wet = reverb(s, rv, kit.spaceTail);
+        gate(wet, f.gateHold, 0.035);
+        mixInto(wet, s, 1.0);
+        return wet;
+    }
+    return reverb(s, rv, kit.spaceTail);
+}
+
+// One sound of the kit: its layers, softest first, and where it plays.
+struct Rendered {
+    const SlotInfo* info;
+    std::vector<Layer> layers;
+    std::vector<Sound> sounds;
+    SampleFormat format;
+    double gain = 1.0;     // shared by all layers
+    double loudness = 0.0; // of the loudest layer, after gain
 };
 
-// Low floor tom up to high tom.
-const TomSlot kToms[6] = {{8, 41, "FlTomL"}, {9, 43, "FlTomH"}, {10, 45, "TomLo"},
-                          {11, 47, "TomLM"}, {12, 48, "TomHM"}, {13, 50, "TomHi"}};
+bool exempt(Slot slot) {
+    return slot == Slot::Kick || slot == Slot::BassDrum || slot == Slot::Crash ||
+           slot == Slot::China || slot == Slot::Splash || slot == Slot::Crash2;
+}
+
+// The snare sets the kit's level: the closed hat must not fall far under
+// it, and no sound but the kicks and crashes may stand far above it.
+void balance(std::vector<Rendered>& sounds) {
+    const Rendered* snare = nullptr;
+    const Rendered* hat = nullptr;
+    for (const Rendered& r : sounds) {
+        snare = r.info->slot == Slot::Snare ? &r : snare;
+        hat = r.info->slot == Slot::HatClosed ? &r : hat;
+    }
+    if (snare == nullptr) {
+        return;
+    }
+    double reference = snare->loudness;
+    if (hat != nullptr && hat->loudness + kHatUnderSnare < reference) {
+        reference = hat->loudness + kHatUnderSnare;
+    }
+    for (Rendered& r : sounds) {
+        double cut = 0.0;
+        if (r.info->slot == Slot::Snare) {
+            cut = snare->loudness - reference;
+        } else if (!exempt(r.info->slot) && r.loudness > reference + kAboveSnare) {
+            cut = r.loudness - reference - kAboveSnare;
+        }
+        r.gain *= dbToGain(-cut);
+        r.loudness -= cut;
+    }
+}
+
+std::string layerStem(const SlotInfo& info, std::size_t layer, std::size_t count) {
+    if (count == 1) {
+        return info.stem;
+    }
+    return std::string(info.stem) + "L" + std::to_string(layer + 1);
+}
 
 } // namespace
 
-bool buildGmKit(const DrumKitRecipe& r, const FileSink& sink, std::vector<std::string>& errors) {
-    KitBuilder kit(r.mapFile, r.folder, sink);
-    auto zone = [](const Slot& s, int velLow, int velHigh, const std::string& stem) {
-        ZoneSpec z;
-        z.pad = s.pad;
-        z.rootKey = s.root;
-        z.keyLow = s.keyLow;
-        z.keyHigh = s.keyHigh;
-        z.velocityLow = velLow;
-        z.velocityHigh = velHigh;
-        z.name = s.name;
-        z.fileStem = stem;
-        if (s.pad >= 5 && s.pad <= 7) {
-            z.group = kHatGroup;
-            z.groupLimit = 1;
-        }
-        return z;
-    };
-
-    for (const Slot& s : kSlots) {
-        if (s.extra && !r.extras) {
-            continue;
-        }
-        const Renderer& hard = r.*(s.hard);
-        if (!hard) {
-            if (!s.extra) {
-                errors.push_back(r.mapFile + ": no sound for " + s.name);
-            }
-            continue;
-        }
-        const SampleFormat& format = s.metal ? r.metal : r.drums;
-        const bool layered = s.soft != nullptr && static_cast<bool>(r.*(s.soft));
-        if (layered) {
-            kit.add(zone(s, 1, kSoftLayerTop, std::string(s.stem) + "Soft"), format, kSoftPeakDb,
-                    r.*(s.soft));
-        }
-        kit.add(zone(s, layered ? kSoftLayerTop + 1 : 1, 127, s.stem), format, kHardPeakDb, hard);
-    }
+std::vector<Part> tomParts(const TomParams& model, const double (&hz)[6], double decayStep,
+                           const Finish& finish) {
+    const Slot slots[6] = {Slot::Tom1, Slot::Tom2, Slot::Tom3, Slot::Tom4, Slot::Tom5, Slot::Tom6};
+    std::vector<Part> parts;
     for (int t = 0; t < 6; ++t) {
-        if (!r.toms[t]) {
-            errors.push_back(r.mapFile + ": no sound for " + kToms[t].name);
+        TomParams p = model;
+        p.hz = hz[t];
+        p.decay = model.decay - decayStep * t;
+        p.length = p.decay * 1.3;
+        parts.push_back(Part{slots[t], p, finish});
+    }
+    return parts;
+}
+
+bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::string>& errors) {
+    KitBuilder builder(kit.mapFile, kit.folder, sink);
+    std::vector<Rendered> sounds;
+    for (const SlotInfo& info : kSlots) {
+        if (info.extra && !kit.extras) {
             continue;
         }
-        ZoneSpec z;
-        z.pad = kToms[t].pad;
-        z.rootKey = z.keyLow = z.keyHigh = kToms[t].key;
-        z.name = kToms[t].name;
-        z.fileStem = "Tom" + std::to_string(t + 1);
-        kit.add(z, r.drums, kHardPeakDb, r.toms[t]);
+        const Part* part = nullptr;
+        for (const Part& p : kit.parts) {
+            part = p.slot == info.slot ? &p : part;
+        }
+        if (part == nullptr) {
+            errors.push_back(std::string(kit.mapFile) + ": no sound for " + info.name);
+            continue;
+        }
+        Rendered r;
+        r.info = &info;
+        r.layers = layersOf(info.layers);
+        r.format = info.drum ? kit.drums : kit.bright;
+        const uint32_t seed = hashOf(std::string(kit.folder) + "/" + info.stem);
+        for (std::size_t l = 0; l < r.layers.size(); ++l) {
+            Sound s = finished(renderModel(part->model, r.layers[l].strength, r.format.rate,
+                                           seed + 7919u * static_cast<uint32_t>(l)),
+                               part->finish, kit);
+            s.rate = r.format.rate;
+            removeDc(s);
+            r.sounds.push_back(std::move(s));
+        }
+        const double peak = peakOf(r.sounds.back());
+        r.gain = peak > 0.0 ? dbToGain(kPeakDb + kit.trimDb) / peak : 1.0;
+        Sound loudest = r.sounds.back();
+        applyGain(loudest, r.gain);
+        r.loudness = loudnessOf(loudest);
+        sounds.push_back(std::move(r));
     }
-    const bool ok = kit.finish();
-    errors.insert(errors.end(), kit.errors().begin(), kit.errors().end());
+    balance(sounds);
+
+    for (Rendered& r : sounds) {
+        const SlotInfo& info = *r.info;
+        const double floor = r.gain * peakOf(r.sounds.back()) * dbToGain(kTailFloorDb);
+        for (std::size_t l = 0; l < r.layers.size(); ++l) {
+            Sound& s = r.sounds[l];
+            applyGain(s, r.gain);
+            trimBelow(s, floor);
+            limitLength(s, info.cymbal ? kMaxCymbalSeconds : kMaxSeconds, kMaxFadeSeconds);
+            fadeIn(s);
+            ZoneSpec z;
+            z.pad = info.pad;
+            z.rootKey = z.keyLow = z.keyHigh = info.root;
+            z.velocityLow = r.layers[l].velocityLow;
+            z.velocityHigh = r.layers[l].velocityHigh;
+            z.name = info.name;
+            z.fileStem = layerStem(info, l, r.layers.size());
+            if (info.pad >= 5 && info.pad <= 7) {
+                z.group = kHatGroup;
+                z.groupLimit = 1;
+            }
+            builder.write(z, r.format, s);
+        }
+    }
+    const bool ok = builder.finish();
+    errors.insert(errors.end(), builder.errors().begin(), builder.errors().end());
     return ok && errors.empty();
 }
 

@@ -69,12 +69,17 @@ void KitBuilder::check(const ZoneSpec& z) {
 
 void KitBuilder::add(const ZoneSpec& zone, const SampleFormat& format, double peakDb,
                      const Renderer& render) {
-    check(zone);
     Sound sound = render(format.rate);
     sound.rate = format.rate;
     removeDc(sound);
     levelAndTrim(sound, peakDb, kTailFloorDb);
     limitLength(sound, kMaxSeconds, kMaxFadeSeconds);
+    fadeIn(sound);
+    write(zone, format, sound);
+}
+
+void KitBuilder::write(const ZoneSpec& zone, const SampleFormat& format, const Sound& sound) {
+    check(zone);
     const std::string fileName = zone.fileStem + extensionOf(format.kind);
     sink("Kits/" + folder + "/" + fileName,
          encodeSound(sound, format, hashOf(folder + "/" + fileName)));

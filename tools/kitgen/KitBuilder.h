@@ -51,6 +51,9 @@ class KitBuilder {
     void add(const ZoneSpec& zone, const SampleFormat& format, double peakDb,
              const Renderer& render);
 
+    // Writes a sound that is levelled and trimmed already.
+    void write(const ZoneSpec& zone, const SampleFormat& format, const Sound& sound);
+
     // Writes the map. Returns false when any zone broke a map rule; errors()
     // says which.
     bool finish();

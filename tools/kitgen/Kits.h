@@ -5,16 +5,16 @@
 namespace kitgen {
 
 // Drum kits in the General MIDI layout.
-DrumKitRecipe realKit();
-DrumKitRecipe eightiesKit();
-DrumKitRecipe heavyKit();
-DrumKitRecipe jazzKit();
-DrumKitRecipe powerKit();
-DrumKitRecipe soulKit();
-DrumKitRecipe electro1Kit();
-DrumKitRecipe electro2Kit();
+DrumKitStyle realKit();
+DrumKitStyle eightiesKit();
+DrumKitStyle heavyKit();
+DrumKitStyle jazzKit();
+DrumKitStyle powerKit();
+DrumKitStyle soulKit();
+DrumKitStyle electro1Kit();
+DrumKitStyle electro2Kit();
 // The compact kit behind the fallback map.
-DrumKitRecipe basicKit();
+DrumKitStyle basicKit();
 
 // The two sound sets use the 18 pads' keys with sounds of their own.
 bool buildPostProSet(const FileSink& sink, std::vector<std::string>& errors);

@@ -67,8 +67,10 @@ void levelAndTrim(Sound& s, double peakDb, double floorDb) {
         return;
     }
     applyGain(s, dbToGain(peakDb) / peak);
+    trimBelow(s, dbToGain(peakDb + floorDb));
+}
 
-    const double floor = dbToGain(peakDb + floorDb);
+void trimBelow(Sound& s, double floor) {
     // A pad must sound at once: drop silence before the first audible sample.
     std::size_t first = 0;
     while (first < s.frames() && s.left[first] <= floor && -s.left[first] <= floor &&
@@ -108,6 +110,17 @@ void levelAndTrim(Sound& s, double peakDb, double floorDb) {
         s.left[length - 1 - i] *= g;
         if (s.stereo()) {
             s.right[length - 1 - i] *= g;
+        }
+    }
+}
+
+void fadeIn(Sound& s) {
+    const std::size_t n = static_cast<std::size_t>(s.rate / 2000) + 1;
+    for (std::size_t i = 0; i < n && i < s.frames(); ++i) {
+        const double g = static_cast<double>(i) / static_cast<double>(n);
+        s.left[i] *= g * g;
+        if (s.stereo()) {
+            s.right[i] *= g * g;
         }
     }
 }

@@ -39,6 +39,15 @@ double peakOf(const Sound& s);
 // milliseconds so the cut cannot click.
 void levelAndTrim(Sound& s, double peakDb, double floorDb = -70.0);
 
+// Drops what comes before the first sample above floor (a gain, not dB) and
+// the tail once it has stayed below it, fading the last few milliseconds so
+// the cut cannot click.
+void trimBelow(Sound& s, double floor);
+
+// Lets the first half millisecond rise from silence, so that no sample
+// starts with a step.
+void fadeIn(Sound& s);
+
 // Cuts the sound to at most maxSec, fading over the last fadeSec when it had
 // to be cut.
 void limitLength(Sound& s, double maxSec, double fadeSec);

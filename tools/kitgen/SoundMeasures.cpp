@@ -3,6 +3,7 @@
 #include "SynthMath.h"
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace kitgen {
@@ -71,13 +72,17 @@ void fft(std::vector<double>& re, std::vector<double>& im) {
 
 // Power spectrum of x[from .. from + size) under a Hann window (zeros past
 // the end), added to power (size / 2 + 1 bins).
-void addWindowPower(const std::vector<double>& x, std::size_t from, std::size_t size,
+void addWindowPower(const std::vector<double>& x, std::ptrdiff_t from, std::size_t size,
                     std::vector<double>& power) {
     std::vector<double> re(size, 0.0);
     std::vector<double> im(size, 0.0);
-    for (std::size_t i = 0; i < size && from + i < x.size(); ++i) {
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::ptrdiff_t at = from + static_cast<std::ptrdiff_t>(i);
+        if (at < 0 || at >= static_cast<std::ptrdiff_t>(x.size())) {
+            continue;
+        }
         const double w = 0.5 - 0.5 * cosTurns(static_cast<double>(i) / static_cast<double>(size));
-        re[i] = x[from + i] * w;
+        re[i] = x[static_cast<std::size_t>(at)] * w;
     }
     fft(re, im);
     for (std::size_t k = 0; k <= size / 2; ++k) {
@@ -247,7 +252,10 @@ SoundMeasures measureSound(const Sound& s) {
     // Spectrum.
     const std::vector<double> mono = monoOf(s);
     std::vector<double> power(kSpectrumFrames / 2 + 1, 0.0);
-    for (std::size_t from = 0; from < n; from += kSpectrumFrames / 2) {
+    // The windows start half a window early, so that every frame, the
+    // strike too, weighs the same in the sum.
+    const std::ptrdiff_t hop = kSpectrumFrames / 2;
+    for (std::ptrdiff_t from = -hop; from < static_cast<std::ptrdiff_t>(n); from += hop) {
         addWindowPower(mono, from, kSpectrumFrames, power);
     }
     const double binHz = rate / static_cast<double>(kSpectrumFrames);
@@ -301,8 +309,9 @@ SoundMeasures measureSound(const Sound& s) {
 
     // Fundamental: one long window from 10 ms after the onset.
     std::vector<double> spectrum(kFundamentalFrames / 2 + 1, 0.0);
-    addWindowPower(mono, onset + static_cast<std::size_t>(rate / 100.0), kFundamentalFrames,
-                   spectrum);
+    addWindowPower(mono,
+                   static_cast<std::ptrdiff_t>(onset + static_cast<std::size_t>(rate / 100.0)),
+                   kFundamentalFrames, spectrum);
     const double fineHz = rate / static_cast<double>(kFundamentalFrames);
     std::size_t best = 0;
     for (std::size_t k = 2; k + 1 < spectrum.size(); ++k) {

@@ -14,9 +14,9 @@
 //   20 / 60 dB under its maximum; the sample's length when it never falls
 //   that far.
 // - spectrum: Hann windows of 4096 frames, half overlapping, summed over the
-//   whole sample (channels averaged): centroid, the frequencies below which
-//   50 % and 90 % of the energy lie, band shares and the flatness (geometric
-//   over arithmetic mean of the power, 20 Hz .. 20 kHz).
+//   whole sample from half a window before its start (channels averaged): centroid, the frequencies
+//   below which 50 % and 90 % of the energy lie, band shares and the flatness (geometric over
+//   arithmetic mean of the power, 20 Hz .. 20 kHz).
 // - fundamental: the strongest frequency from 30 to 500 Hz after the first
 //   10 ms, for kicks and toms.
 //

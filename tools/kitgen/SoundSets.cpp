@@ -20,6 +20,10 @@ struct SetEntry {
     double peakDb = -1.0; // sustained tones sit lower to match the hits
 };
 
+// The sets' hits pile up in a groove as a drum kit's do: they sit this much
+// lower, so that the demo groove stays under full scale.
+constexpr double kSetHeadroomDb = 1.5;
+
 bool buildSet(const std::string& mapFile, const std::string& folder, const SetEntry (&entries)[18],
               const FileSink& sink, std::vector<std::string>& errors) {
     KitBuilder kit(mapFile, folder, sink);
@@ -29,7 +33,7 @@ bool buildSet(const std::string& mapFile, const std::string& folder, const SetEn
         z.rootKey = z.keyLow = z.keyHigh = kPadKeys[pad];
         z.name = entries[pad].name;
         z.fileStem = entries[pad].stem;
-        kit.add(z, entries[pad].format, entries[pad].peakDb, entries[pad].render);
+        kit.add(z, entries[pad].format, entries[pad].peakDb - kSetHeadroomDb, entries[pad].render);
     }
     const bool ok = kit.finish();
     errors.insert(errors.end(), kit.errors().begin(), kit.errors().end());
@@ -441,10 +445,9 @@ bool buildFxSet(const FileSink& sink, std::vector<std::string>& errors) {
 
 bool generateAllKits(const FileSink& sink, std::vector<std::string>& errors) {
     bool ok = true;
-    const DrumKitRecipe kits[] = {realKit(),     eightiesKit(), electro1Kit(),
-                                  electro2Kit(), heavyKit(),    jazzKit(),
-                                  powerKit(),    soulKit(),     basicKit()};
-    for (const DrumKitRecipe& kit : kits) {
+    const DrumKitStyle kits[] = {realKit(), eightiesKit(), electro1Kit(), electro2Kit(), heavyKit(),
+                                 jazzKit(), powerKit(),    soulKit(),     basicKit()};
+    for (const DrumKitStyle& kit : kits) {
         ok = buildGmKit(kit, sink, errors) && ok;
     }
     ok = buildPostProSet(sink, errors) && ok;

@@ -1,0 +1,202 @@
+// The kit report on the bundled kits: the acoustic kits measure inside the
+// ranges of recorded drums, every drum and cymbal has its velocity layers,
+// no sample starts with a step, the pads are balanced and the machines keep
+// their character.
+
+#include "KitReport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kitreport::ReportRow;
+
+struct Kit {
+    const char* map;
+    bool acoustic;
+};
+
+const Kit kDrumKits[] = {
+    {"GM Real Drumset.txt", true},
+    {"GM Eighties Drumset.txt", true},
+    {"GM Heavy Drumset.txt", true},
+    {"GM Jazz Drumset.txt", true},
+    {"GM Power Drumset.txt", true},
+    {"GM Soul Drumset.txt", true},
+    {"Drums.smps", true},
+    {"GM Electro1 Drumset.txt", false},
+    {"GM Electro2 Drumset.txt", false},
+};
+const char* const kSoundSets[] = {"PostPro Soundset.txt", "FX Soundset.txt"};
+
+std::string bundleDir() {
+    const char* dir = std::getenv("TAMO_BUNDLE");
+    return dir ? dir : "";
+}
+
+// The report of every map, read once for all tests.
+const std::vector<ReportRow>& reportOf(const std::string& map) {
+    static std::map<std::string, std::vector<ReportRow>> reports;
+    auto it = reports.find(map);
+    if (it == reports.end()) {
+        std::vector<ReportRow> rows;
+        std::string error;
+        EXPECT_TRUE(kitreport::reportMap(bundleDir() + "/" + map, rows, error)) << error;
+        it = reports.emplace(map, rows).first;
+    }
+    return it->second;
+}
+
+// The layers of one key, softest first.
+std::vector<const ReportRow*> layersOf(const std::vector<ReportRow>& rows, int key) {
+    std::vector<const ReportRow*> layers;
+    for (const ReportRow& r : rows) {
+        if (r.rootKey == key) {
+            layers.push_back(&r);
+        }
+    }
+    std::sort(layers.begin(), layers.end(), [](const ReportRow* a, const ReportRow* b) {
+        return a->velocityLow < b->velocityLow;
+    });
+    return layers;
+}
+
+const kitgen::SoundMeasures& hardest(const std::vector<ReportRow>& rows, int key) {
+    static const kitgen::SoundMeasures none;
+    const std::vector<const ReportRow*> layers = layersOf(rows, key);
+    EXPECT_FALSE(layers.empty()) << "no zone on key " << key;
+    return layers.empty() ? none : layers.back()->measures;
+}
+
+class KitReportTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_FALSE(bundleDir().empty()) << "TAMO_BUNDLE is not set"; }
+};
+
+TEST_F(KitReportTest, AcousticKitsMeasureLikeRecordedDrums) {
+    for (const Kit& kit : kDrumKits) {
+        if (!kit.acoustic) {
+            continue;
+        }
+        SCOPED_TRACE(kit.map);
+        const std::vector<ReportRow>& rows = reportOf(kit.map);
+        const kitgen::SoundMeasures& kick = hardest(rows, 36);
+        EXPECT_GE(kick.above1kDb, -45.0) << "kick without a beater";
+        EXPECT_LE(kick.above1kDb, -25.0);
+        EXPECT_GE(kick.attack, 0.003);
+        EXPECT_LE(kick.attack, 0.015);
+
+        const kitgen::SoundMeasures& snare = hardest(rows, 38);
+        EXPECT_GE(snare.centroidHz, 650.0);
+        EXPECT_LE(snare.centroidHz, 1400.0);
+        EXPECT_GE(snare.body150to500Db, -3.0) << "snare without a body";
+        if (std::string(kit.map) != "GM Eighties Drumset.txt") { // gated
+            EXPECT_GE(snare.decay60, 0.6);
+            EXPECT_LE(snare.decay60, 1.2);
+        }
+
+        const kitgen::SoundMeasures& closed = hardest(rows, 42);
+        EXPECT_GE(closed.decay20, 0.09);
+        EXPECT_LE(closed.decay20, 0.35);
+        EXPECT_GE(closed.mid500to2kDb, -16.0);
+        EXPECT_LE(closed.mid500to2kDb, -6.0);
+        EXPECT_GE(hardest(rows, 44).below150Db, -16.0) << "pedal hat without its chick";
+
+        const kitgen::SoundMeasures& crash = hardest(rows, 49);
+        EXPECT_GE(crash.body150to500Db, -26.0);
+        EXPECT_LE(crash.body150to500Db, -6.0);
+        EXPECT_GE(crash.decay60, 2.5);
+
+        const kitgen::SoundMeasures& bell = hardest(rows, 53);
+        EXPECT_GE(bell.centroidHz, 1500.0);
+        EXPECT_LE(bell.centroidHz, 4500.0);
+        EXPECT_GE(bell.flatness, 0.008) << "ride bell as a pure tone";
+
+        const kitgen::SoundMeasures& stick = hardest(rows, 37);
+        EXPECT_GE(stick.rolloff90Hz, 3000.0);
+        EXPECT_LE(stick.rolloff90Hz, 4500.0);
+    }
+}
+
+// Kicks, snares, toms, hats and cymbals: four layers or more over the whole
+// velocity range; the softest at least 6 LU under the hardest and, on the
+// kicks, toms and cymbals, at least 15 % darker.
+TEST_F(KitReportTest, DrumsAndCymbalsHaveSofterDarkerLayers) {
+    const int layered[] = {35, 36, 38, 42, 44, 46, 41, 43, 45, 47, 48, 50, 49, 51, 53};
+    for (const Kit& kit : kDrumKits) {
+        SCOPED_TRACE(kit.map);
+        const std::vector<ReportRow>& rows = reportOf(kit.map);
+        for (int key : layered) {
+            SCOPED_TRACE(key);
+            const std::vector<const ReportRow*> layers = layersOf(rows, key);
+            ASSERT_GE(layers.size(), 4u);
+            EXPECT_EQ(layers.front()->velocityLow, 1);
+            EXPECT_EQ(layers.back()->velocityHigh, 127);
+            for (std::size_t l = 1; l < layers.size(); ++l) {
+                EXPECT_EQ(layers[l]->velocityLow, layers[l - 1]->velocityHigh + 1);
+            }
+            const kitgen::SoundMeasures& soft = layers.front()->measures;
+            const kitgen::SoundMeasures& hard = layers.back()->measures;
+            EXPECT_LE(soft.loudness, hard.loudness - 6.0);
+            const int pad = layers.front()->pad;
+            if (pad == 1 || (pad >= 8 && pad <= 16)) {
+                EXPECT_LE(soft.centroidHz, hard.centroidHz * 0.85)
+                    << soft.centroidHz << " Hz against " << hard.centroidHz << " Hz";
+            }
+        }
+    }
+}
+
+TEST_F(KitReportTest, EverySampleStartsFromSilence) {
+    std::vector<std::string> maps(std::begin(kSoundSets), std::end(kSoundSets));
+    for (const Kit& kit : kDrumKits) {
+        maps.push_back(kit.map);
+    }
+    for (const std::string& map : maps) {
+        for (const ReportRow& r : reportOf(map)) {
+            EXPECT_TRUE(r.error.empty()) << r.file << ": " << r.error;
+            EXPECT_LE(r.measures.firstFrameDb, -20.0) << r.file;
+        }
+    }
+}
+
+// The snare sets the level: the closed hat lies -6..+4 LU from it and no pad
+// but the kick and the crash is more than 3 LU louder.
+TEST_F(KitReportTest, PadsAreBalancedAgainstTheSnare) {
+    for (const Kit& kit : kDrumKits) {
+        SCOPED_TRACE(kit.map);
+        const std::vector<ReportRow>& rows = reportOf(kit.map);
+        const double snare = hardest(rows, 38).loudness;
+        const double hat = hardest(rows, 42).loudness;
+        EXPECT_GE(hat, snare - 6.0);
+        EXPECT_LE(hat, snare + 4.0);
+        for (const ReportRow& r : rows) {
+            if (r.pad != 1 && r.pad != 14) {
+                EXPECT_LE(r.measures.loudness, snare + 3.0) << r.name << " " << r.file;
+            }
+        }
+    }
+}
+
+// The machines stay machines, on the far side of the acoustic ranges: a
+// pure sine kick and a snare led by its oscillators on the first (brighter
+// than a snare drum, darker than a noise burst), a quick hard click on the
+// second.
+TEST_F(KitReportTest, MachineKitsKeepTheirCharacter) {
+    const std::vector<ReportRow>& electro1 = reportOf("GM Electro1 Drumset.txt");
+    EXPECT_LT(hardest(electro1, 36).above1kDb, -45.0) << "the sine kick keeps its purity";
+    EXPECT_GE(hardest(electro1, 38).centroidHz, 1400.0);
+    EXPECT_LE(hardest(electro1, 38).centroidHz, 2500.0);
+
+    const std::vector<ReportRow>& electro2 = reportOf("GM Electro2 Drumset.txt");
+    EXPECT_LT(hardest(electro2, 36).attack, 0.003);
+    EXPECT_GT(hardest(electro2, 36).above1kDb, -25.0) << "the clicky kick clicks";
+}
+
+} // namespace
