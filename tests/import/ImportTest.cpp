@@ -285,7 +285,8 @@ TEST_F(ImportTest, OldHydrogenKitTakesPadsFromNamesAndPansFromPairs) {
 }
 
 TEST_F(ImportTest, SfzWithInheritanceDefinesIncludesAndChokes) {
-    source.write("sfz/kit.sfz", R"(// a test kit
+    source.write("sfz/kit.sfz", "\xEF\xBB\xBF"
+                                R"(// a test kit, with a byte order mark
 #define $KICKKEY 36
 #define $HATS 7
 <control> default_path=samples/

@@ -107,6 +107,8 @@ bool preprocess(const std::string& path, Preprocessor* pre, std::string* out, st
         *error = "cannot read " + path;
         return false;
     }
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3); // a UTF-8 byte order mark
     pre->bytes += text.size();
     if (pre->bytes > kMaxSourceBytes) {
         *error = path + ": the SFZ text is larger than " + std::to_string(kMaxSourceBytes) +
