@@ -4,12 +4,17 @@
 // their character.
 
 #include "KitReport.h"
+#include "HostProgram.h"
+#include "ModuleHost.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +202,57 @@ TEST_F(KitReportTest, MachineKitsKeepTheirCharacter) {
     const std::vector<ReportRow>& electro2 = reportOf("GM Electro2 Drumset.txt");
     EXPECT_LT(hardest(electro2, 36).attack, 0.003);
     EXPECT_GT(hardest(electro2, 36).above1kDb, -25.0) << "the clicky kick clicks";
+}
+
+} // namespace
+
+namespace {
+
+// The loudest bus of the demo groove rendered through the module at its
+// default settings, in dBFS.
+double groovePeakDb(const std::string& modulePath, int program) {
+    testfiles::ScratchFolder out("groove-peak");
+    std::ostringstream text, errors;
+    tamohost::HostConsole console{text, errors, false};
+    const std::vector<std::string> args = {
+        "render",   TAMO_GROOVE_FILE, "-o",        out.path().string(),
+        "--module", modulePath,       "--program", std::to_string(program),
+        "--stats",  "--no-progress"};
+    EXPECT_EQ(tamohost::runHostProgram(args, console), tamohost::kExitOk) << errors.str();
+    // Lines of the statistics: bus, peak, peak in dB, RMS, RMS in dB.
+    double loudest = -200.0;
+    std::istringstream lines(text.str());
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string bus;
+        double peak = 0.0;
+        if ((fields >> bus >> peak) && (bus.rfind("out", 0) == 0 || bus.rfind("mix", 0) == 0)) {
+            loudest = std::max(loudest, kitgen::gainToDb(peak));
+        }
+    }
+    return loudest;
+}
+
+// The groove ends on keys 35 and 36 together with a crash: it must not clip
+// in any kit, nor with the fallback kit that a bundle without the maps plays.
+TEST_F(KitReportTest, DemoGrooveStaysUnderFullScaleInEveryKit) {
+    auto expectHeadroom = [](const std::string& module, int program, const char* what) {
+        const double peak = groovePeakDb(module, program);
+        EXPECT_GT(peak, -20.0) << what << " " << program << ": no statistics or no sound";
+        EXPECT_LE(peak, -0.5) << what << " " << program;
+    };
+    const std::string module = hostlib::defaultModulePath();
+    for (int program = 0; program < 10; ++program) {
+        expectHeadroom(module, program, "program");
+    }
+    testfiles::ScratchFolder bundle("fallback-kit");
+    const std::filesystem::path original = module;
+    std::filesystem::copy_file(original, bundle.path() / original.filename());
+    std::filesystem::copy_file(bundleDir() + "/Drums.smps", bundle.file("Drums.smps"));
+    std::filesystem::create_directories(bundle.path() / "Kits");
+    std::filesystem::copy(bundleDir() + "/Kits/Basic", bundle.path() / "Kits" / "Basic");
+    expectHeadroom((bundle.path() / original.filename()).string(), 0, "fallback kit");
 }
 
 } // namespace
