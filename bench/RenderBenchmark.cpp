@@ -14,6 +14,8 @@
 #include "HostProgram.h"
 #include "instrument/DrumInstrument.h"
 #include "platform/Platform.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
 #include "support/TestFiles.h"
 #include "voice/DrumVoice.h"
 #include "voice/VoiceManager.h"

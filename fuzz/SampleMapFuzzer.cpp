@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "samples/SampleMap.h"
+#include "support/AudioFileImages.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -17,78 +18,13 @@ namespace {
 std::vector<SampleZone*> table(kKeyMapCells, nullptr);
 std::string moduleFolder;
 
-void put16(std::vector<uint8_t>& out, uint32_t v, bool big) {
-    out.push_back(static_cast<uint8_t>(big ? v >> 8 : v));
-    out.push_back(static_cast<uint8_t>(big ? v : v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v, bool big) {
-    put16(out, big ? v >> 16 : v & 0xffff, big);
-    put16(out, big ? v & 0xffff : v >> 16, big);
-}
-
-void putText(std::vector<uint8_t>& out, const char* text) {
-    for (; *text != '\0'; ++text)
-        out.push_back(static_cast<uint8_t>(*text));
-}
-
-std::vector<uint8_t> wave(int channels, int bits, uint32_t rate, int frames) {
-    const uint32_t align = static_cast<uint32_t>(channels * bits / 8);
-    const uint32_t dataSize = align * static_cast<uint32_t>(frames);
-    std::vector<uint8_t> out;
-    putText(out, "RIFF");
-    put32(out, 36 + dataSize, false);
-    putText(out, "WAVEfmt ");
-    put32(out, 16, false);
-    put16(out, 1, false);
-    put16(out, static_cast<uint32_t>(channels), false);
-    put32(out, rate, false);
-    put32(out, rate * align, false);
-    put16(out, align, false);
-    put16(out, static_cast<uint32_t>(bits), false);
-    putText(out, "data");
-    put32(out, dataSize, false);
-    for (uint32_t i = 0; i < dataSize; ++i)
-        out.push_back(static_cast<uint8_t>(i * 37));
-    return out;
-}
-
-// Mono 16-bit AIFF at 44100 Hz.
-std::vector<uint8_t> aiff(int frames) {
-    const uint32_t dataSize = 2 * static_cast<uint32_t>(frames);
-    std::vector<uint8_t> out;
-    putText(out, "FORM");
-    put32(out, 4 + 26 + 16 + dataSize, true);
-    putText(out, "AIFFCOMM");
-    put32(out, 18, true);
-    put16(out, 1, true);
-    put32(out, static_cast<uint32_t>(frames), true);
-    put16(out, 16, true);
-    const uint8_t rate[10] = {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0};
-    out.insert(out.end(), rate, rate + 10);
-    putText(out, "SSND");
-    put32(out, 8 + dataSize, true);
-    put32(out, 0, true);
-    put32(out, 0, true);
-    for (uint32_t i = 0; i < dataSize; ++i)
-        out.push_back(static_cast<uint8_t>(i * 11));
-    return out;
-}
-
-void writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.string().c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
-
-std::string backslashForm(const std::filesystem::path& p) {
-    std::string text = p.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return text;
+// A patterned ramp of `count` values of `bits`.
+std::vector<int32_t> pattern(size_t count, int bits) {
+    std::vector<int32_t> values;
+    const int64_t span = int64_t{1} << (bits - 1);
+    for (size_t i = 0; i < count; ++i)
+        values.push_back(static_cast<int32_t>(static_cast<int64_t>(i * 7919) % span - span / 2));
+    return values;
 }
 
 void check(bool condition) {
@@ -102,15 +38,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A folder of this process's own: parallel workers (-jobs, -workers) each
     // make theirs, and each removes only its own at exit.
     static const testfiles::ScratchFolder folder("mapfuzz");
-    const std::filesystem::path& root = folder.path();
-    if (root.empty())
+    if (folder.path().empty())
         std::abort();
-    std::filesystem::create_directories(root / "Samples");
-    writeFile(root / "Samples" / "kick.wav", wave(1, 16, 44100, 300));
-    writeFile(root / "Samples" / "stereo.wav", wave(2, 24, 48000, 200));
-    writeFile(root / "Samples" / "low.wav", wave(1, 24, 11025, 50));
-    writeFile(root / "Samples" / "snare.aif", aiff(120));
-    moduleFolder = backslashForm(root);
+    folder.write("Samples/kick.wav", testfiles::waveFile(1, 16, 44100, pattern(300, 16)));
+    folder.write("Samples/stereo.wav", testfiles::waveFile(2, 24, 48000, pattern(400, 24)));
+    folder.write("Samples/low.wav", testfiles::waveFile(1, 24, 11025, pattern(50, 24)));
+    folder.write("Samples/snare.aif", testfiles::aiffFile(1, 16, 44100.0, pattern(120, 16)));
+    moduleFolder = folder.modulePath();
     return 0;
 }
 

@@ -18,6 +18,8 @@
 #include "PngWriter.h"
 #include "PointerDriver.h"
 #include "instrument/DrumKit.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
 #include "support/TestFiles.h"
 
 namespace {

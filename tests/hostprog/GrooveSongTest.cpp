@@ -3,14 +3,14 @@
 #include <set>
 
 #include "MidiFile.h"
-#include "WavTestSupport.h"
 #include "groove/GrooveSong.h"
+#include "support/AudioFileImages.h"
 
 // The committed demo song is what the generator writes, and it reaches
 // everything the demo is meant to show.
 TEST(GrooveSongTest, CommittedSongMatchesGeneratorAndCoversTheKit) {
     const std::vector<uint8_t> song = groove::makeGrooveSong();
-    EXPECT_EQ(wavtest::readFile(TAMO_EXAMPLES_DIR "/groove.mid"), song)
+    EXPECT_EQ(testfiles::readFileBytes(TAMO_EXAMPLES_DIR "/groove.mid"), song)
         << "examples/groove.mid is stale: regenerate it with tamo-groove";
 
     tamohost::MidiFile file;

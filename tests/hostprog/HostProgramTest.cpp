@@ -7,7 +7,8 @@
 #include "HostPlatform.h"
 #include "HostProgram.h"
 #include "MidiBytes.h"
-#include "WavTestSupport.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
 #include "support/TestFiles.h"
 
 using namespace midibytes;
@@ -126,13 +127,13 @@ TEST_F(HostProgramTest, RenderWritesEveryBusAndTheMix) {
     for (const char* name : {"out1", "out2", "out3", "out4", "out5", "out6", "mix"}) {
         SCOPED_TRACE(name);
         const std::vector<uint8_t> bytes =
-            wavtest::readFile(path(std::string("out/") + name + ".wav"));
-        const wavtest::Chunk format = wavtest::findChunk(bytes, "fmt ");
-        const wavtest::Chunk data = wavtest::findChunk(bytes, "data");
+            testfiles::readFileBytes(path(std::string("out/") + name + ".wav"));
+        const testfiles::WaveChunk format = testfiles::findWaveChunk(bytes, "fmt ");
+        const testfiles::WaveChunk data = testfiles::findWaveChunk(bytes, "data");
         ASSERT_TRUE(format.found && data.found);
         const int channels = std::string(name) == "mix" ? 2 : 1;
-        EXPECT_EQ(wavtest::le16(bytes, format.offset + 2), channels);
-        EXPECT_EQ(wavtest::le32(bytes, format.offset + 4), uint32_t(rate));
+        EXPECT_EQ(testfiles::littleEndian16(bytes, format.offset + 2), channels);
+        EXPECT_EQ(testfiles::littleEndian32(bytes, format.offset + 4), uint32_t(rate));
         EXPECT_EQ(data.size, uint32_t(frames * 4 * channels));
     }
     const std::string summary = out_.str();
@@ -158,8 +159,8 @@ TEST_F(HostProgramTest, RenderIsTheSameForEveryBlockSize) {
                        "--no-progress"}),
                   tamohost::kExitOk)
             << err_.str();
-        const std::vector<uint8_t> mix = wavtest::readFile(folder + "/mix.wav");
-        const wavtest::Chunk data = wavtest::findChunk(mix, "data");
+        const std::vector<uint8_t> mix = testfiles::readFileBytes(folder + "/mix.wav");
+        const testfiles::WaveChunk data = testfiles::findWaveChunk(mix, "data");
         ASSERT_TRUE(data.found);
         std::vector<uint8_t> samples(mix.begin() + long(data.offset),
                                      mix.begin() + long(data.offset + data.size));
@@ -183,8 +184,8 @@ TEST_F(HostProgramTest, KitOptionPlaysTheMapOfThatName) {
     bundle.write("Sounds/kick.wav", testfiles::wave16(std::vector<int16_t>(4000, 12000), 1, 44100));
 
     auto mixIsSilent = [&](const std::string& folder) {
-        const std::vector<uint8_t> mix = wavtest::readFile(folder + "/mix.wav");
-        const wavtest::Chunk data = wavtest::findChunk(mix, "data");
+        const std::vector<uint8_t> mix = testfiles::readFileBytes(folder + "/mix.wav");
+        const testfiles::WaveChunk data = testfiles::findWaveChunk(mix, "data");
         EXPECT_TRUE(data.found);
         return std::all_of(mix.begin() + long(data.offset),
                            mix.begin() + long(data.offset + data.size),

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "RenderOutput.h"
-#include "WavTestSupport.h"
+#include "support/AudioFileImages.h"
 
 using tamohost::RenderOutput;
 using tamohost::RenderOutputSettings;
@@ -29,8 +29,8 @@ float busSample(int bus, int32_t frame) {
 }
 
 std::vector<uint8_t> dataOf(const std::string& path) {
-    const std::vector<uint8_t> bytes = wavtest::readFile(path);
-    const wavtest::Chunk data = wavtest::findChunk(bytes, "data");
+    const std::vector<uint8_t> bytes = testfiles::readFileBytes(path);
+    const testfiles::WaveChunk data = testfiles::findWaveChunk(bytes, "data");
     if (!data.found)
         return {};
     return std::vector<uint8_t>(bytes.begin() + long(data.offset),

@@ -2,9 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "WavFileWriter.h"
-#include "WavTestSupport.h"
+#include "support/AudioFileImages.h"
 
 #if TAMO_HAVE_SNDFILE
 #include <sndfile.h>
@@ -23,21 +24,21 @@ TEST(WavFileWriterTest, FloatStereoFileHasConsistentHeaderAndExactSamples) {
     ASSERT_TRUE(writer.write(samples + 4, 1, &error)) << error;
     ASSERT_TRUE(writer.close(&error)) << error;
 
-    const std::vector<uint8_t> bytes = wavtest::readFile(path);
+    const std::vector<uint8_t> bytes = testfiles::readFileBytes(path);
     ASSERT_GE(bytes.size(), 12u);
-    EXPECT_EQ(wavtest::le32(bytes, 4), bytes.size() - 8);
-    const wavtest::Chunk format = wavtest::findChunk(bytes, "fmt ");
+    EXPECT_EQ(testfiles::littleEndian32(bytes, 4), bytes.size() - 8);
+    const testfiles::WaveChunk format = testfiles::findWaveChunk(bytes, "fmt ");
     ASSERT_TRUE(format.found);
-    EXPECT_EQ(wavtest::le16(bytes, format.offset), 3);     // IEEE float
-    EXPECT_EQ(wavtest::le16(bytes, format.offset + 2), 2); // channels
-    EXPECT_EQ(wavtest::le32(bytes, format.offset + 4), 48000u);
-    EXPECT_EQ(wavtest::le32(bytes, format.offset + 8), 48000u * 8);
-    EXPECT_EQ(wavtest::le16(bytes, format.offset + 12), 8); // block align
-    EXPECT_EQ(wavtest::le16(bytes, format.offset + 14), 32);
-    const wavtest::Chunk fact = wavtest::findChunk(bytes, "fact");
+    EXPECT_EQ(testfiles::littleEndian16(bytes, format.offset), 3);     // IEEE float
+    EXPECT_EQ(testfiles::littleEndian16(bytes, format.offset + 2), 2); // channels
+    EXPECT_EQ(testfiles::littleEndian32(bytes, format.offset + 4), 48000u);
+    EXPECT_EQ(testfiles::littleEndian32(bytes, format.offset + 8), 48000u * 8);
+    EXPECT_EQ(testfiles::littleEndian16(bytes, format.offset + 12), 8); // block align
+    EXPECT_EQ(testfiles::littleEndian16(bytes, format.offset + 14), 32);
+    const testfiles::WaveChunk fact = testfiles::findWaveChunk(bytes, "fact");
     ASSERT_TRUE(fact.found);
-    EXPECT_EQ(wavtest::le32(bytes, fact.offset), 3u);
-    const wavtest::Chunk data = wavtest::findChunk(bytes, "data");
+    EXPECT_EQ(testfiles::littleEndian32(bytes, fact.offset), 3u);
+    const testfiles::WaveChunk data = testfiles::findWaveChunk(bytes, "data");
     ASSERT_TRUE(data.found);
     ASSERT_EQ(data.size, sizeof samples);
     EXPECT_EQ(std::memcmp(bytes.data() + data.offset, samples, sizeof samples), 0);
@@ -68,11 +69,11 @@ TEST(WavFileWriterTest, Int24MonoIsPaddedAndClipped) {
     ASSERT_TRUE(writer.write(samples, 3, &error)) << error;
     ASSERT_TRUE(writer.close(&error)) << error;
 
-    const std::vector<uint8_t> bytes = wavtest::readFile(path);
+    const std::vector<uint8_t> bytes = testfiles::readFileBytes(path);
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(bytes.size() % 2, 0u); // odd data chunk padded
-    EXPECT_EQ(wavtest::le32(bytes, 4), bytes.size() - 8);
-    const wavtest::Chunk data = wavtest::findChunk(bytes, "data");
+    EXPECT_EQ(testfiles::littleEndian32(bytes, 4), bytes.size() - 8);
+    const testfiles::WaveChunk data = testfiles::findWaveChunk(bytes, "data");
     ASSERT_TRUE(data.found);
     ASSERT_EQ(data.size, 9u);
     const uint8_t expected[] = {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x00, 0x00, 0x40};

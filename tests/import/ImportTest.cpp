@@ -16,6 +16,7 @@
 
 #include "HostProgram.h"
 #include "ModuleHost.h"
+#include "support/AudioFileImages.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;

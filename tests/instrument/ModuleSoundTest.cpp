@@ -6,6 +6,8 @@
 
 #include "ModuleHost.h"
 #include "SoundFormulas.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -12,7 +12,9 @@
 
 #include "instrument/DrumInstrument.h"
 #include "platform/Platform.h"
+#include "support/AudioFileImages.h"
 #include "support/CountingAllocator.h"
+#include "support/SampleMapText.h"
 #include "support/TestFiles.h"
 #include "voice/VoiceManager.h"
 

@@ -4,6 +4,7 @@
 // source, the same sound to the bit on Linux and on Windows (under wine).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,35 +14,18 @@
 
 #include "HostProgram.h"
 #include "ModuleHost.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
 #include "support/TestFiles.h"
 
 namespace {
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The bytes of the "data" chunk of a WAVE file's bytes; empty when there is none.
-std::string dataChunk(const std::string& bytes) {
-    size_t position = 12;
-    while (position + 8 <= bytes.size()) {
-        uint32_t size = 0;
-        for (int i = 3; i >= 0; --i)
-            size = (size << 8) | static_cast<uint8_t>(bytes[position + 4 + static_cast<size_t>(i)]);
-        if (bytes.compare(position, 4, "data") == 0)
-            return bytes.substr(position + 8, size);
-        position += 8 + size + (size & 1u);
-    }
-    return {};
-}
-
 // FNV-1a over every byte of the file, headers and samples: every platform
 // writes its files with the same writer.
-uint64_t checksum(const std::string& bytes) {
+uint64_t checksum(const testfiles::Bytes& bytes) {
     uint64_t hash = 1469598103934665603ull;
-    for (char byte : bytes) {
-        hash ^= static_cast<uint8_t>(byte);
+    for (uint8_t byte : bytes) {
+        hash ^= byte;
         hash *= 1099511628211ull;
     }
     return hash;
@@ -143,8 +127,10 @@ std::map<std::string, uint64_t> renderGroove(const FixtureKit& kit) {
     EXPECT_EQ(tamohost::runHostProgram(args, console), tamohost::kExitOk) << err.str();
     std::map<std::string, uint64_t> sums;
     for (const char* name : {"out1", "out2", "out3", "out4", "out5", "out6", "mix"}) {
-        const std::string bytes = fileBytes(folder.file(std::string(name) + ".wav"));
-        EXPECT_NE(dataChunk(bytes).find_first_not_of('\0'), std::string::npos)
+        const testfiles::Bytes bytes =
+            testfiles::readFileBytes(folder.file(std::string(name) + ".wav"));
+        const testfiles::Bytes data = testfiles::waveChunkBody(bytes, "data");
+        EXPECT_NE(std::count(data.begin(), data.end(), 0), static_cast<std::ptrdiff_t>(data.size()))
             << name << " is silent";
         sums[name] = checksum(bytes);
     }

@@ -7,7 +7,9 @@
 #include "Common/AudioFile.h"
 #include "Common/FileStream.h"
 #include "Common/aaiffhandler.h"
-#include "samples/SampleFiles.h"
+#include "support/AudioFileImages.h"
+
+using namespace testfiles;
 
 namespace {
 
@@ -326,7 +328,7 @@ TEST(AudioFileTest, SeekAndCloseNeedAnOpenFile) {
 }
 
 TEST(AudioFileTest, ReadsFilesOnDisk) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string wave = folder.write("Kick 1.wav", waveFile(2, 24, 48000, kFourStereoFrames));
     const std::string aiff = folder.write("sub/snare.aif", aiffFile(1, 16, 22050.0, kFourFrames));
     AudioFile first(wave.c_str());

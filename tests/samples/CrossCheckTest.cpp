@@ -9,8 +9,10 @@
 
 #include "Common/AudioFile.h"
 #include "Common/FileStream.h"
-#include "samples/SampleFiles.h"
 #include "samples/SampleMap.h"
+#include "support/AudioFileImages.h"
+
+using namespace testfiles;
 
 namespace {
 
@@ -62,7 +64,7 @@ Reference readReference(const std::string& path, int bits) {
 class CrossCheckTest : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        folder = new TempFolder;
+        folder = new ScratchFolder("samples");
         for (const Variant& v : kVariants) {
             const std::string out = (folder->path() / fileName(v)).string();
             // A chord that differs per channel; no dither, so every run is alike.
@@ -78,10 +80,10 @@ class CrossCheckTest : public testing::Test {
         delete folder;
         folder = nullptr;
     }
-    static TempFolder* folder;
+    static ScratchFolder* folder;
 };
 
-TempFolder* CrossCheckTest::folder = nullptr;
+ScratchFolder* CrossCheckTest::folder = nullptr;
 
 TEST_F(CrossCheckTest, FramesMatchTheReferenceReader) {
     testing::internal::CaptureStderr(); // the AIFC line

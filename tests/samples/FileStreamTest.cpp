@@ -3,7 +3,9 @@
 #include <string>
 
 #include "Common/FileStream.h"
-#include "samples/SampleFiles.h"
+#include "support/AudioFileImages.h"
+
+using namespace testfiles;
 
 namespace {
 
@@ -54,7 +56,7 @@ void checkStream(FileStream& stream) {
 }
 
 TEST(FileStreamTest, FileAndMemoryReadAlike) {
-    TempFolder folder;
+    ScratchFolder folder;
     const std::string path = folder.write("bytes.bin", kBytes);
     {
         SCOPED_TRACE("file");
@@ -69,7 +71,7 @@ TEST(FileStreamTest, FileAndMemoryReadAlike) {
 }
 
 TEST(FileStreamTest, OpenFailures) {
-    TempFolder folder;
+    ScratchFolder folder;
     folder.write("sub/file.bin", kBytes);
     const std::string exact = folder.modulePath() + "\\sub\\file.bin";
     std::string longPath = folder.modulePath() + "\\";

@@ -7,32 +7,13 @@
 #include <vector>
 
 #include "platform/Platform.h"
-#include "samples/SampleFiles.h"
 #include "samples/SampleMap.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
+
+using namespace testfiles;
 
 namespace {
-
-// One zone record, field by field, as a map writes it.
-struct Record {
-    std::string pad = "1", start = "0", length = "0", root = "36", name = "Kick", file = "kick.wav",
-                velocityLow = "1", velocityHigh = "127", keyLow = "35", keyHigh = "36",
-                gainLeft = "1.0", gainRight = "1.0", group = "0", limit = "0";
-    std::string text() const {
-        std::string out;
-        for (const std::string* field :
-             {&pad, &start, &length, &root, &name, &file, &velocityLow, &velocityHigh, &keyLow,
-              &keyHigh, &gainLeft, &gainRight, &group, &limit})
-            out += *field + ",";
-        return out + "\r\n";
-    }
-};
-
-std::string mapText(const std::vector<Record>& records, const std::string& folder = "Samples") {
-    std::string text = "mox samples,\r\nTest kit,\r\n" + folder + ",\r\nfree text,\r\n";
-    for (const Record& record : records)
-        text += record.text();
-    return text;
-}
 
 constexpr int kKickFrames = 100;
 constexpr int kStereoFrames = 1000;
@@ -90,7 +71,7 @@ class SampleMapTest : public testing::Test {
         EXPECT_EQ(cell(zone->keyHigh, zone->velocityHigh), zone);
     }
 
-    TempFolder folder;
+    ScratchFolder folder;
     std::vector<SampleZone*> table;
 };
 
@@ -106,16 +87,16 @@ struct Expected {
 
 struct ZoneCase {
     const char* what;
-    std::function<void(Record&)> edit;
+    std::function<void(MapRecord&)> edit;
     std::function<void(Expected&)> expect;
 };
 
 TEST_F(SampleMapTest, ZoneFieldRules) {
     const std::string name30(30, 'n');
     const ZoneCase cases[] = {
-        {"plain record", [](Record&) {}, [](Expected&) {}},
+        {"plain record", [](MapRecord&) {}, [](Expected&) {}},
         {"root outside the key range",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.root = "40";
              r.keyLow = "41";
              r.keyHigh = "45";
@@ -126,7 +107,7 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
              e.keyHigh = 40;
          }},
         {"key high above 127",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.root = "60";
              r.keyLow = "50";
              r.keyHigh = "200";
@@ -136,9 +117,9 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
              e.keyLow = 50;
              e.keyHigh = 127;
          }},
-        {"key low 0", [](Record& r) { r.keyLow = "0"; }, [](Expected& e) { e.keyLow = 36; }},
+        {"key low 0", [](MapRecord& r) { r.keyLow = "0"; }, [](Expected& e) { e.keyLow = 36; }},
         {"velocities kept",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.velocityLow = "20";
              r.velocityHigh = "90";
          },
@@ -147,25 +128,25 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
              e.velocityHigh = 90;
          }},
         {"velocity low 0",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.velocityLow = "0";
              r.velocityHigh = "90";
          },
          [](Expected&) {}},
         {"velocity high 128",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.velocityLow = "20";
              r.velocityHigh = "128";
          },
          [](Expected&) {}},
         {"velocities crossed",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.velocityLow = "90";
              r.velocityHigh = "20";
          },
          [](Expected&) {}},
         {"gains kept",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.gainLeft = "0.5";
              r.gainRight = "7.99";
          },
@@ -174,7 +155,7 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
              e.gainRight = 7.99f;
          }},
         {"gains 8.0 and 0.0",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.gainLeft = "8.0";
              r.gainRight = "0.0";
          },
@@ -182,7 +163,7 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
         // The hyphen ends the field: "2" becomes gain right and every later
         // field moves by one, so the next record's pad reads this limit.
         {"negative gain shifts the fields",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.gainLeft = "-2";
              r.group = "3";
          },
@@ -192,11 +173,11 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
              e.group = 10;
              e.groupLimit = 3;
          }},
-        {"pad 19", [](Record& r) { r.pad = "19"; }, [](Expected& e) { e.pad = 18; }},
-        {"ten-digit pad", [](Record& r) { r.pad = "9999999999"; },
+        {"pad 19", [](MapRecord& r) { r.pad = "19"; }, [](Expected& e) { e.pad = 18; }},
+        {"ten-digit pad", [](MapRecord& r) { r.pad = "9999999999"; },
          [](Expected& e) { e.pad = 2147483646; }},
         {"group and limit",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.group = "5";
              r.limit = "3";
          },
@@ -205,59 +186,60 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
              e.groupLimit = 3;
          }},
         {"group and limit unreadable",
-         [](Record& r) {
+         [](MapRecord& r) {
              r.group = "x";
              r.limit = "";
          },
          [](Expected&) {}},
-        {"length out of range has no effect", [](Record& r) { r.length = "2000000000"; },
+        {"length out of range has no effect", [](MapRecord& r) { r.length = "2000000000"; },
          [](Expected&) {}},
-        {"name of 30 characters", [&](Record& r) { r.name = name30; },
+        {"name of 30 characters", [&](MapRecord& r) { r.name = name30; },
          [&](Expected& e) { e.name = name30; }},
-        {"start frame", [](Record& r) { r.start = "40"; },
+        {"start frame", [](MapRecord& r) { r.start = "40"; },
          [](Expected& e) {
              e.startFrame = 40;
              e.frames = kKickFrames - 40;
          }},
-        {"24-bit AIFF", [](Record& r) { r.file = "snare.aif"; },
+        {"24-bit AIFF", [](MapRecord& r) { r.file = "snare.aif"; },
          [](Expected& e) { e.frames = 50; }},
-        {"8 kHz stays at its own rate", [](Record& r) { r.file = "low.wav"; },
+        {"8 kHz stays at its own rate", [](MapRecord& r) { r.file = "low.wav"; },
          [](Expected& e) { e.frames = 80; }},
-        {"stereo 48 kHz at 44.1 kHz", [](Record& r) { r.file = "stereo48.wav"; },
+        {"stereo 48 kHz at 44.1 kHz", [](MapRecord& r) { r.file = "stereo48.wav"; },
          [](Expected& e) {
              e.frames = 918;
              e.stereo = true;
          }},
-        {"pad 0 ends the map", [](Record& r) { r.pad = "0"; }, [](Expected& e) { e.zones = 0; }},
-        {"negative start ends the map", [](Record& r) { r.start = "-1"; },
+        {"pad 0 ends the map", [](MapRecord& r) { r.pad = "0"; }, [](Expected& e) { e.zones = 0; }},
+        {"negative start ends the map", [](MapRecord& r) { r.start = "-1"; },
          [](Expected& e) { e.zones = 0; }},
-        {"eleven-digit start ends the map", [](Record& r) { r.start = "12345678901"; },
+        {"eleven-digit start ends the map", [](MapRecord& r) { r.start = "12345678901"; },
          [](Expected& e) { e.zones = 0; }},
-        {"start at the end of the data", [](Record& r) { r.start = "100"; },
+        {"start at the end of the data", [](MapRecord& r) { r.start = "100"; },
          [](Expected& e) { e.zones = 0; }},
-        {"root key 0", [](Record& r) { r.root = "0"; }, [](Expected& e) { e.zones = 0; }},
-        {"root key 128", [](Record& r) { r.root = "128"; }, [](Expected& e) { e.zones = 0; }},
-        {"empty name", [](Record& r) { r.name = "--"; }, [](Expected& e) { e.zones = 0; }},
-        {"name of 31 characters", [&](Record& r) { r.name = name30 + "k"; },
+        {"root key 0", [](MapRecord& r) { r.root = "0"; }, [](Expected& e) { e.zones = 0; }},
+        {"root key 128", [](MapRecord& r) { r.root = "128"; }, [](Expected& e) { e.zones = 0; }},
+        {"empty name", [](MapRecord& r) { r.name = "--"; }, [](Expected& e) { e.zones = 0; }},
+        {"name of 31 characters", [&](MapRecord& r) { r.name = name30 + "k"; },
          [](Expected& e) { e.zones = 0; }},
-        {"missing sample", [](Record& r) { r.file = "none.wav"; },
+        {"missing sample", [](MapRecord& r) { r.file = "none.wav"; },
          [](Expected& e) { e.zones = 0; }},
-        {"sample without frames", [](Record& r) { r.file = "empty.wav"; },
+        {"sample without frames", [](MapRecord& r) { r.file = "empty.wav"; },
          [](Expected& e) { e.zones = 0; }},
-        {"stereo 8-bit", [](Record& r) { r.file = "stereo8.wav"; },
+        {"stereo 8-bit", [](MapRecord& r) { r.file = "stereo8.wav"; },
          [](Expected& e) { e.zones = 0; }},
-        {"mono 32-bit", [](Record& r) { r.file = "mono32.wav"; }, [](Expected& e) { e.zones = 0; }},
+        {"mono 32-bit", [](MapRecord& r) { r.file = "mono32.wav"; },
+         [](Expected& e) { e.zones = 0; }},
     };
     for (const ZoneCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Record record;
+        MapRecord record;
         c.edit(record);
         Expected e;
         c.expect(e);
         // A second, plain record shows where the map ended.
-        Record second;
+        MapRecord second;
         second.root = second.keyLow = second.keyHigh = "20";
-        const int32_t zones = load(mapText({record, second}));
+        const int32_t zones = load(sampleMapText({record, second}));
         const SampleZone* zone = cell(e.keyLow, e.velocityLow);
         if (e.zones == 0) {
             EXPECT_EQ(zones, 0);
@@ -288,15 +270,15 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
 }
 
 TEST_F(SampleMapTest, SampleDataArrivesAtTheHostRate) {
-    Record kick;
+    MapRecord kick;
     kick.start = "40";
-    Record stereo;
+    MapRecord stereo;
     stereo.file = "stereo48.wav";
     stereo.root = stereo.keyLow = stereo.keyHigh = "50";
-    Record low;
+    MapRecord low;
     low.file = "low.wav";
     low.root = low.keyLow = low.keyHigh = "60";
-    ASSERT_EQ(load(mapText({kick, stereo, low})), 3);
+    ASSERT_EQ(load(sampleMapText({kick, stereo, low})), 3);
 
     const SampleZone* k = cell(36, 1);
     EXPECT_EQ(k->samples[0], static_cast<float>(41 * 100 * (1.0 / 32766.0))); // frame 40
@@ -319,7 +301,7 @@ TEST_F(SampleMapTest, SampleDataArrivesAtTheHostRate) {
 }
 
 TEST_F(SampleMapTest, MapLayout) {
-    Record plain;
+    MapRecord plain;
     const std::string record = plain.text();
     std::string spread;
     for (char c : record) {
@@ -332,7 +314,7 @@ TEST_F(SampleMapTest, MapLayout) {
         std::string text;
         int32_t zones;
     } cases[] = {
-        {"plain", mapText({plain}), 1},
+        {"plain", sampleMapText({plain}), 1},
         {"blanks before the header", "   mox samples,a,Samples,b," + record, 1},
         {"fields spread over lines", "\r\nmox samples,\r\n\r\na,\r\n\tSamples,\r\nb,\r\n" + spread,
          1},
@@ -345,9 +327,9 @@ TEST_F(SampleMapTest, MapLayout) {
         {"relative folder missing", "mox samples,a,Nowhere,b," + record, 0},
         {"absolute folder", "mox samples,a," + folder.absoluteMapFolder() + "\\Samples,b," + record,
          1},
-        {"record cut in its name keeps earlier zones", mapText({plain}) + "1,0,0,40,Snar", 1},
+        {"record cut in its name keeps earlier zones", sampleMapText({plain}) + "1,0,0,40,Snar", 1},
         {"record cut after its sample still counts",
-         mapText({plain}) + "1,0,0,40,Snare,kick.wav,1,", 2},
+         sampleMapText({plain}) + "1,0,0,40,Snare,kick.wav,1,", 2},
         {"empty", "", 0},
     };
     for (const Case& c : cases) {
@@ -357,28 +339,28 @@ TEST_F(SampleMapTest, MapLayout) {
 }
 
 TEST_F(SampleMapTest, LaterZonesWinTheirCells) {
-    Record wide;
+    MapRecord wide;
     wide.keyLow = "30";
     wide.keyHigh = "40";
-    Record narrow;
+    MapRecord narrow;
     narrow.file = "snare.aif";
     narrow.root = narrow.keyLow = narrow.keyHigh = "36";
     narrow.velocityLow = "64";
-    Record hidden;
+    MapRecord hidden;
     hidden.root = narrow.root;
     hidden.keyLow = hidden.keyHigh = "36";
     hidden.velocityLow = "64";
     // hidden is entered first and fully covered by narrow.
-    ASSERT_EQ(load(mapText({wide, hidden, narrow})), 3);
+    ASSERT_EQ(load(sampleMapText({wide, hidden, narrow})), 3);
     EXPECT_EQ(cell(36, 63)->frameCount, kKickFrames);
     EXPECT_EQ(cell(36, 64)->frameCount, 50);
     EXPECT_EQ(cell(36, 127), cell(36, 64));
     EXPECT_EQ(cell(35, 127), cell(36, 63));
 
     // A second load replaces everything (the previous zones are released).
-    Record other;
+    MapRecord other;
     other.root = other.keyLow = other.keyHigh = "70";
-    ASSERT_EQ(load(mapText({other})), 1);
+    ASSERT_EQ(load(sampleMapText({other})), 1);
     EXPECT_EQ(cell(36, 64), nullptr);
     EXPECT_NE(cell(70, 1), nullptr);
     EXPECT_EQ(load("nonsense"), 0);
@@ -386,7 +368,7 @@ TEST_F(SampleMapTest, LaterZonesWinTheirCells) {
 }
 
 TEST_F(SampleMapTest, LoadsTheMapBesideTheModule) {
-    folder.write("Kit One.txt", mapText({Record{}}));
+    folder.write("Kit One.txt", sampleMapText({MapRecord{}}));
     const std::string module = folder.modulePath() + "\\Tamo.dll";
     platformSetTestModulePath(module.c_str());
     EXPECT_EQ(loadSampleMap("Kit One.txt", table.data(), 44100.0), 1);
@@ -400,7 +382,7 @@ TEST_F(SampleMapTest, LoadsTheMapBesideTheModule) {
 TEST_F(SampleMapTest, OverlongPathsFailCleanly) {
     // Module folder plus sample folder plus file name beyond the path limit.
     const std::string longFolder = folder.modulePath() + "\\" + std::string(2000, 'd');
-    const std::string text = mapText({Record{}}, std::string(200, 'e'));
+    const std::string text = sampleMapText({MapRecord{}}, std::string(200, 'e'));
     EXPECT_EQ(
         loadSampleMapFromText(text.data(), text.size(), longFolder.c_str(), table.data(), 44100.0),
         0);

@@ -1,9 +1,9 @@
-#include "samples/SampleFiles.h"
+#include "support/AudioFileImages.h"
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <random>
+
+namespace testfiles {
 
 ByteWriter& ByteWriter::u16(uint32_t value) {
     if (bigEndian) {
@@ -137,48 +137,49 @@ Bytes aiffFile(int channels, int bits, double rate, const std::vector<int32_t>& 
         concat({aiffCommon(channels, frames, bits, rate), aiffSound(pcm(values, bits, true))}));
 }
 
-TempFolder::TempFolder() {
-    std::random_device device;
-    std::mt19937 pick(device());
-    for (;;) {
-        root = std::filesystem::temp_directory_path() /
-               ("tamosamples" + std::to_string(pick() % 100000000u));
-        if (std::filesystem::create_directory(root))
-            break;
+void putLittle(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string wave16(const std::vector<int16_t>& samples, int channels, uint32_t rate) {
+    const Bytes file =
+        waveFile(channels, 16, rate, std::vector<int32_t>(samples.begin(), samples.end()));
+    return std::string(file.begin(), file.end());
+}
+
+uint32_t littleEndian32(const Bytes& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
+}
+
+uint16_t littleEndian16(const Bytes& b, size_t at) {
+    return uint16_t(b[at] | b[at + 1] << 8);
+}
+
+WaveChunk findWaveChunk(const Bytes& b, const char* id) {
+    WaveChunk result;
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 ||
+        std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return result;
+    size_t at = 12;
+    while (at + 8 <= b.size()) {
+        const uint32_t size = littleEndian32(b, at + 4);
+        if (std::memcmp(b.data() + at, id, 4) == 0) {
+            result = {at + 8, size, at + 8 + size <= b.size()};
+            return result;
+        }
+        at += 8 + size + (size & 1);
     }
+    return result;
 }
 
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
+Bytes waveChunkBody(const Bytes& bytes, const char* id) {
+    const WaveChunk chunk = findWaveChunk(bytes, id);
+    if (!chunk.found)
+        return {};
+    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(chunk.offset),
+                 bytes.begin() + static_cast<std::ptrdiff_t>(chunk.offset + chunk.size));
 }
 
-std::string TempFolder::write(const std::string& name, const Bytes& bytes) const {
-    const std::filesystem::path file = root / std::filesystem::path(name).make_preferred();
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return backslashForm(file);
-}
-
-std::string TempFolder::write(const std::string& name, const std::string& text) const {
-    return write(name, Bytes(text.begin(), text.end()));
-}
-
-std::string TempFolder::modulePath() const {
-    return backslashForm(root);
-}
-
-std::string TempFolder::absoluteMapFolder() const {
-    const std::string folder = backslashForm(root);
-    return folder[0] == '\\' ? "\\" + folder : folder;
-}
-
-std::string backslashForm(const std::filesystem::path& p) {
-    std::string text = p.string();
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
-    return text;
-}
+} // namespace testfiles

@@ -1,14 +1,17 @@
-// Builders of AIFF and WAVE file images for the sample library tests, and a
-// temporary folder that deletes itself.
+// Images of audio files for tests: RIFF WAVE and AIFF/AIFC files built
+// chunk by chunk (well formed or not), and the chunks of a WAVE file found
+// again for checks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+#include "support/TestFiles.h"
+
+namespace testfiles {
 
 // Integers in the chosen byte order, appended to a byte image.
 struct ByteWriter {
@@ -42,26 +45,26 @@ Bytes aiffCommon(int channels, uint32_t frames, int bits, double rate,
 Bytes aiffSound(const Bytes& data, uint32_t offset = 0);
 Bytes aiffFile(int channels, int bits, double rate, const std::vector<int32_t>& values);
 
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+// `bytes` low bytes of value appended to text bytes, lowest first.
+void putLittle(std::string& out, uint32_t value, int bytes);
 
-    const std::filesystem::path& path() const { return root; }
-    // Writes `bytes` to the file `name` (relative, '/'-separated) in the folder.
-    std::string write(const std::string& name, const Bytes& bytes) const;
-    std::string write(const std::string& name, const std::string& text) const;
-    // The folder in the module's backslash form.
-    std::string modulePath() const;
-    // The folder written as a map's absolute sample folder: a drive path as
-    // it is, a POSIX path as a leading double backslash.
-    std::string absoluteMapFolder() const;
+// A 16-bit PCM WAVE file as text bytes; `samples` holds channels x frames
+// interleaved values.
+std::string wave16(const std::vector<int16_t>& samples, int channels, uint32_t rate);
 
-  private:
-    std::filesystem::path root;
+// Little-endian integers of a byte image (no bounds check: callers check).
+uint32_t littleEndian32(const Bytes& bytes, size_t at);
+uint16_t littleEndian16(const Bytes& bytes, size_t at);
+
+struct WaveChunk {
+    size_t offset = 0; // of the chunk's body
+    uint32_t size = 0;
+    bool found = false; // and its body lies inside the image
 };
 
-// p in backslash form.
-std::string backslashForm(const std::filesystem::path& p);
+// Walks the chunks after "RIFF....WAVE"; stops at anything that overruns.
+WaveChunk findWaveChunk(const Bytes& bytes, const char* id);
+// The body of the chunk `id`; empty when there is none.
+Bytes waveChunkBody(const Bytes& bytes, const char* id);
+
+} // namespace testfiles
