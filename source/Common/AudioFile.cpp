@@ -48,12 +48,16 @@ AudioFile::AudioFile(const char* path) {
         else
             pathFits = false;
     }
+    if (!pathFits)
+        failure_ = AudioFileFailure::PathTooLong;
     recognize();
 }
 
 AudioFile::AudioFile(const void* data, size_t size) : memoryData(data), memorySize(size) {
-    if (data == nullptr)
+    if (data == nullptr) {
         pathFits = false;
+        failure_ = size == 0 ? AudioFileFailure::EmptyFile : AudioFileFailure::CannotOpen;
+    }
     recognize();
 }
 
@@ -70,15 +74,24 @@ void AudioFile::recognize() {
     if (handler != nullptr && !handler->open(FileStream::kModeRead)) {
         delete handler;
         format = AudioFormat{};
+        // A file that is not AIFF at all is explained by the WAVE reader.
+        const AudioFileFailure aiffFailure = failure_;
         handler = new (std::nothrow) WaveHandler(*this);
         if (handler != nullptr && !handler->open(FileStream::kModeRead)) {
             delete handler;
             format = AudioFormat{};
             handler = nullptr;
+            if (aiffFailure != AudioFileFailure::NotAiffOrWave)
+                failure_ = aiffFailure;
         }
     }
-    if (handler != nullptr)
-        handler->close();
+    if (handler == nullptr) {
+        if (failure_ == AudioFileFailure::None)
+            failure_ = AudioFileFailure::OutOfMemory;
+        return;
+    }
+    failure_ = AudioFileFailure::None;
+    handler->close();
 }
 
 FileStream* AudioFile::createStream() const {
@@ -91,6 +104,8 @@ bool AudioFile::open(int32_t mode) {
     if (handler == nullptr)
         return false;
     isOpen = handler->open(mode);
+    if (isOpen)
+        failure_ = AudioFileFailure::None;
     return isOpen;
 }
 
@@ -112,22 +127,42 @@ int32_t AudioFile::seekFrame(int32_t frame) {
     return frame;
 }
 
-bool AudioFile::isConvertible() const {
-    if (handler == nullptr || format.channelCount < 1 || format.channelCount > 2)
-        return false;
-    if (format.bitsPerSample != 16 && format.bitsPerSample != 24)
-        return false;
-    return format.bytesPerFrame == format.channelCount * (format.bitsPerSample / 8);
+AudioFileFailure AudioFile::shapeFailure() const {
+    if (handler == nullptr)
+        return failure_ != AudioFileFailure::None ? failure_ : AudioFileFailure::NotAiffOrWave;
+    if (format.encoding == SampleEncoding::FloatingPoint)
+        return AudioFileFailure::FloatingPoint;
+    if (format.encoding == SampleEncoding::Compressed)
+        return AudioFileFailure::Compressed;
+    if (format.channelCount < 1)
+        return AudioFileFailure::InvalidFormat;
+    if (format.channelCount > 2)
+        return AudioFileFailure::TooManyChannels;
+    if (format.bitsPerSample == 8)
+        return AudioFileFailure::EightBit;
+    if ((format.bitsPerSample != 16 && format.bitsPerSample != 24) ||
+        format.bytesPerFrame != format.channelCount * (format.bitsPerSample / 8))
+        return AudioFileFailure::UnsupportedBits;
+    return AudioFileFailure::None;
 }
 
 int32_t AudioFile::readFrames(int32_t count, float* out) {
-    if (count <= 0 || out == nullptr || format.bytesPerFrame < 2 || format.bytesPerFrame > 6 ||
-        handler == nullptr || !isOpen || handler->fileStream() == nullptr || !isConvertible())
+    if (count <= 0 || out == nullptr)
         return -1;
+    if (handler == nullptr || !isOpen || handler->fileStream() == nullptr) {
+        failure_ = handler == nullptr ? shapeFailure() : AudioFileFailure::NotOpen;
+        return -1;
+    }
+    if (!isConvertible() || format.bytesPerFrame < 2 || format.bytesPerFrame > 6) {
+        failure_ = shapeFailure();
+        return -1;
+    }
     if (blockBuffer == nullptr) {
         blockBuffer = new (std::nothrow) uint8_t[size_t{kReadBlockFrames} * kMaxBytesPerFrame];
-        if (blockBuffer == nullptr)
+        if (blockBuffer == nullptr) {
+            failure_ = AudioFileFailure::OutOfMemory;
             return -1;
+        }
     }
     FileStream& stream = *handler->fileStream();
     const int32_t bytesPerFrame = format.bytesPerFrame;
@@ -142,8 +177,10 @@ int32_t AudioFile::readFrames(int32_t count, float* out) {
         const int32_t frames = count - done < kReadBlockFrames ? count - done : kReadBlockFrames;
         const int32_t wanted = frames * bytesPerFrame;
         const int32_t got = fileEnded ? 0 : stream.read(blockBuffer, wanted);
-        if (got <= 0 && done == 0)
+        if (got <= 0 && done == 0) {
+            failure_ = AudioFileFailure::NoData;
             return 0;
+        }
         if (got < wanted) {
             // What the file did not supply reads as silence.
             std::memset(blockBuffer + (got > 0 ? got : 0), 0,

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Common/AudioFileFailure.h"
 #include "Common/AudioFormat.h"
 #include "Common/Limits.h"
 
@@ -47,11 +48,16 @@ class AudioFile {
     bool byteSwapped() const { return handler != nullptr && format.byteSwap != 0; }
     int64_t dataOffset() const { return format.dataOffset; }
     // True for the shapes readFrames converts.
-    bool isConvertible() const;
+    bool isConvertible() const { return shapeFailure() == AudioFileFailure::None; }
+    // Why readFrames would refuse this file's shape; None when it converts it.
+    AudioFileFailure shapeFailure() const;
+    // The reason of the latest refusal: of recognition, open() or readFrames().
+    AudioFileFailure failure() const { return failure_; }
 
   private:
     friend class AudioFileHandler;
     AudioFormat& formatForHandler() { return format; }
+    void recordFailure(AudioFileFailure failure) { failure_ = failure; }
     // A stream on this file's path or memory image; null when out of memory.
     FileStream* createStream() const;
     void recognize();
@@ -63,6 +69,7 @@ class AudioFile {
     AudioFormat format;
     bool isOpen = false;
     AudioFileHandler* handler = nullptr;
+    AudioFileFailure failure_ = AudioFileFailure::None;
     // kReadBlockFrames * kMaxBytesPerFrame bytes, had on first use.
     uint8_t* blockBuffer = nullptr;
 };

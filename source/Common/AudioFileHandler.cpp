@@ -13,14 +13,24 @@ AudioFormat& AudioFileHandler::format() {
     return owner.formatForHandler();
 }
 
+bool AudioFileHandler::refuse(AudioFileFailure failure) {
+    owner.recordFailure(failure);
+    return false;
+}
+
 bool AudioFileHandler::open(int32_t mode) {
     close();
     stream = owner.createStream();
     if (stream == nullptr)
-        return false;
-    if (!stream->open(mode) || stream->size() <= 0) {
+        return refuse(AudioFileFailure::OutOfMemory);
+    if (!stream->open(mode)) {
         close();
-        return false;
+        return refuse(AudioFileFailure::CannotOpen);
+    }
+    const int64_t size = stream->size();
+    if (size <= 0) {
+        close();
+        return refuse(size == 0 ? AudioFileFailure::EmptyFile : AudioFileFailure::CannotOpen);
     }
     if (!readHeader()) {
         close();
@@ -40,7 +50,7 @@ bool AudioFileHandler::readChunkHeader(int64_t pos, uint32_t& id, uint32_t& size
     int32_t sizeValue = 0;
     if (stream->seek(pos, 0) != pos || !stream->readExact(idBytes, 4) ||
         !stream->readInt32(sizeValue))
-        return false;
+        return refuse(AudioFileFailure::HeaderCutShort);
     id = fourCharCode(idBytes);
     size = static_cast<uint32_t>(sizeValue);
     return true;
@@ -49,10 +59,10 @@ bool AudioFileHandler::readChunkHeader(int64_t pos, uint32_t& id, uint32_t& size
 bool AudioFileHandler::finishHeader(uint32_t headerFrames, int64_t dataBytes) {
     AudioFormat& f = format();
     if (f.channelCount <= 0 || f.bitsPerSample <= 0)
-        return false;
+        return refuse(AudioFileFailure::InvalidFormat);
     const int32_t bytesPerFrame = f.channelCount * (f.bitsPerSample / 8);
     if (bytesPerFrame <= 0 || bytesPerFrame > INT16_MAX)
-        return false;
+        return refuse(AudioFileFailure::UnsupportedBits);
     f.bytesPerFrame = static_cast<int16_t>(bytesPerFrame);
 
     const int64_t fileSize = stream->size();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Common/AudioFileFailure.h"
 #include "Common/AudioFormat.h"
 #include "Common/FileStream.h"
 
@@ -35,8 +36,11 @@ class AudioFileHandler {
 
   protected:
     AudioFormat& format();
+    // Records why the file is refused on the owner; always false.
+    bool refuse(AudioFileFailure failure);
 
-    // Reads the id (in file order) and the size of the chunk at pos.
+    // Reads the id (in file order) and the size of the chunk at pos; a file
+    // that ends first is refused as cut short.
     bool readChunkHeader(int64_t pos, uint32_t& id, uint32_t& size);
 
     // Checks the shape found by the walk and bounds the frame count by the

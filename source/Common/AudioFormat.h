@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// How the samples are stored; only integers are converted.
+enum class SampleEncoding : uint8_t { Integer, FloatingPoint, Compressed };
+
 struct AudioFormat {
     int32_t frameCount = 0;
     // Byte offset from the start of the file to the first frame.
@@ -14,4 +17,5 @@ struct AudioFormat {
     // channelCount * (bitsPerSample / 8)
     int16_t bytesPerFrame = 2;
     int16_t channelCount = 1;
+    SampleEncoding encoding = SampleEncoding::Integer;
 };

@@ -24,6 +24,16 @@ constexpr uint32_t kAifcType = fourCharCode("AIFC");
 constexpr uint32_t kNoCompression = fourCharCode("NONE");
 constexpr uint32_t kTwosCompression = fourCharCode("twos");
 constexpr uint32_t kSowtCompression = fourCharCode("sowt");
+// Floating-point compression types, refused with their own reason.
+constexpr uint32_t kFloat32Compression = fourCharCode("fl32");
+constexpr uint32_t kFloat32UpperCompression = fourCharCode("FL32");
+constexpr uint32_t kFloat64Compression = fourCharCode("fl64");
+constexpr uint32_t kFloat64UpperCompression = fourCharCode("FL64");
+
+bool isFloatCompression(uint32_t compression) {
+    return compression == kFloat32Compression || compression == kFloat32UpperCompression ||
+           compression == kFloat64Compression || compression == kFloat64UpperCompression;
+}
 
 constexpr uint32_t kFoundForm = 1;
 constexpr uint32_t kFoundCommon = 2;
@@ -79,20 +89,26 @@ bool AiffHandler::readHeader() {
         if (!readChunkHeader(pos, id, size))
             return false;
         if (pos == 0 && id != kFormId)
-            return false;
+            return refuse(AudioFileFailure::NotAiffOrWave);
         if (id == kFormId) {
-            if ((found & kFoundForm) != 0 || !readFormChunk(compressedForm))
+            if ((found & kFoundForm) != 0)
+                return refuse(AudioFileFailure::RepeatedChunk);
+            if (!readFormChunk(compressedForm))
                 return false;
             found |= kFoundForm;
             pos += 12; // only the form type belongs to this chunk's own data
             continue;
         }
         if (id == kCommonId) {
-            if ((found & kFoundCommon) != 0 || !readCommonChunk(size, compressedForm, frames))
+            if ((found & kFoundCommon) != 0)
+                return refuse(AudioFileFailure::RepeatedChunk);
+            if (!readCommonChunk(size, compressedForm, frames))
                 return false;
             found |= kFoundCommon;
         } else if (id == kSoundId) {
-            if ((found & kFoundSound) != 0 || !readSoundChunk(pos, size, dataBytes))
+            if ((found & kFoundSound) != 0)
+                return refuse(AudioFileFailure::RepeatedChunk);
+            if (!readSoundChunk(pos, size, dataBytes))
                 return false;
             found |= kFoundSound;
         }
@@ -104,14 +120,14 @@ bool AiffHandler::readHeader() {
 bool AiffHandler::readFormChunk(bool& compressedForm) {
     uint8_t type[4];
     if (!stream->readExact(type, 4))
-        return false;
+        return refuse(AudioFileFailure::HeaderCutShort);
     const uint32_t formType = fourCharCode(type);
     if (formType == kAifcType) {
         reportCompressedForm();
         compressedForm = true;
         return true;
     }
-    return formType == kAiffType;
+    return formType == kAiffType || refuse(AudioFileFailure::UnknownFormType);
 }
 
 bool AiffHandler::readCommonChunk(uint32_t size, bool compressedForm, uint32_t& frames) {
@@ -120,9 +136,11 @@ bool AiffHandler::readCommonChunk(uint32_t size, bool compressedForm, uint32_t& 
     int32_t frameValue = 0;
     int16_t bits = 0;
     uint8_t rate[10];
-    if (size < kCommonSize || !stream->readInt16(channels) || !stream->readInt32(frameValue) ||
+    if (size < kCommonSize)
+        return refuse(AudioFileFailure::ShortChunk);
+    if (!stream->readInt16(channels) || !stream->readInt32(frameValue) ||
         !stream->readInt16(bits) || !stream->readExact(rate, 10))
-        return false;
+        return refuse(AudioFileFailure::HeaderCutShort);
     f.channelCount = channels;
     frames = static_cast<uint32_t>(frameValue);
     f.bitsPerSample = bits;
@@ -134,21 +152,25 @@ bool AiffHandler::readCommonChunk(uint32_t size, bool compressedForm, uint32_t& 
     if (compressedForm && size >= kCompressedCommonSize) {
         uint8_t type[4];
         if (!stream->readExact(type, 4))
-            return false;
+            return refuse(AudioFileFailure::HeaderCutShort);
         // Compressed sample data would play as noise: only PCM is accepted.
         const uint32_t compression = fourCharCode(type);
         if (compression == kSowtCompression)
             f.byteSwap = 0;
+        else if (isFloatCompression(compression))
+            return refuse(AudioFileFailure::FloatingPoint);
         else if (compression != kNoCompression && compression != kTwosCompression)
-            return false;
+            return refuse(AudioFileFailure::Compressed);
     }
     return true;
 }
 
 bool AiffHandler::readSoundChunk(int64_t pos, uint32_t size, int64_t& dataBytes) {
     int32_t offsetValue = 0;
-    if (size < kSoundHeaderSize || !stream->readInt32(offsetValue))
-        return false;
+    if (size < kSoundHeaderSize)
+        return refuse(AudioFileFailure::ShortChunk);
+    if (!stream->readInt32(offsetValue))
+        return refuse(AudioFileFailure::HeaderCutShort);
     const uint32_t offset = static_cast<uint32_t>(offsetValue);
     format().dataOffset = pos + 16 + offset;
     const int64_t bytes = int64_t{size} - kSoundHeaderSize - offset;

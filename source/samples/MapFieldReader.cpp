@@ -49,6 +49,7 @@ bool parseReal(const char* text, int length, float& out) {
 bool MapFieldReader::fill() {
     if (ended)
         return false;
+    consumed += length;
     length = stream.read(buffer, static_cast<int32_t>(sizeof buffer));
     position = 0;
     if (length <= 0) {
@@ -67,28 +68,37 @@ int MapFieldReader::peekByte() {
 
 int MapFieldReader::nextByte() {
     const int c = peekByte();
-    if (c >= 0)
-        ++position;
+    if (c < 0)
+        return c;
+    if (start < 0 && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+        start = offset();
+    ++position;
     return c;
 }
 
 bool MapFieldReader::readText(char* out, size_t limit) {
+    start = -1;
     size_t kept = 0;
     out[0] = '\0';
     for (;;) {
         if (kept == limit) {
             // A field of exactly `limit` characters still ends at its comma.
-            if (peekByte() == ',')
+            end = MapFieldEnd::Limit;
+            if (peekByte() == ',') {
                 nextByte();
+                end = MapFieldEnd::Comma;
+            }
             out[kept] = '\0';
             return kept > 0;
         }
         const int c = nextByte();
         if (c < 0) {
+            end = MapFieldEnd::EndOfText;
             out[kept] = '\0';
             return false;
         }
         if (c == ',') {
+            end = MapFieldEnd::Comma;
             out[kept] = '\0';
             return kept > 0;
         }
@@ -98,41 +108,53 @@ bool MapFieldReader::readText(char* out, size_t limit) {
 }
 
 int32_t MapFieldReader::readInteger() {
+    start = -1;
     int64_t value = 0;
     int digits = 0;
     for (;;) {
         const int c = nextByte();
-        if (c < 0 || c == '-')
+        if (c < 0 || c == '-') {
+            end = c < 0 ? MapFieldEnd::EndOfText : MapFieldEnd::Hyphen;
             return -1;
+        }
         if (c == ',')
             break;
         if (!isDigit(c))
             continue;
-        if (digits == kMaxNumberCharacters)
+        if (digits == kMaxNumberCharacters) {
+            end = MapFieldEnd::TooLong;
             return -1;
+        }
         value = value * 10 + (c - '0');
         ++digits;
     }
+    end = MapFieldEnd::Comma;
     if (digits == 0)
         return -1;
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
 float MapFieldReader::readReal() {
+    start = -1;
     char text[kMaxNumberCharacters];
     int count = 0;
     for (;;) {
         const int c = nextByte();
-        if (c < 0 || c == '-')
+        if (c < 0 || c == '-') {
+            end = c < 0 ? MapFieldEnd::EndOfText : MapFieldEnd::Hyphen;
             return -1.0f;
+        }
         if (c == ',')
             break;
         if (!isDigit(c) && c != '.')
             continue;
-        if (count == kMaxNumberCharacters)
+        if (count == kMaxNumberCharacters) {
+            end = MapFieldEnd::TooLong;
             return -1.0f;
+        }
         text[count++] = static_cast<char>(c);
     }
+    end = MapFieldEnd::Comma;
     float value = -1.0f;
     return parseReal(text, count, value) ? value : -1.0f;
 }

@@ -10,6 +10,15 @@
 
 class FileStream;
 
+// How the latest field's reading ended.
+enum class MapFieldEnd : uint8_t {
+    Comma,     // at its comma
+    Limit,     // a text field at its length limit: the rest starts the next field
+    Hyphen,    // a number field at a '-': the rest starts the next field
+    TooLong,   // a number field at its eleventh character: the rest starts the next field
+    EndOfText, // the text ended first
+};
+
 class MapFieldReader {
   public:
     explicit MapFieldReader(FileStream& stream) : stream(stream) {}
@@ -31,8 +40,15 @@ class MapFieldReader {
     // The same with digits and '.' (10 characters at most); -1.0 on failure.
     float readReal();
 
+    // Bytes taken from the text so far: where the next field's reading begins.
+    int64_t offset() const { return consumed + position; }
+    // The latest field's first byte that is not a blank, tab or line break
+    // (where its text shows to a reader); its end when it has none.
+    int64_t fieldStart() const { return start >= 0 ? start : offset(); }
+    MapFieldEnd lastEnd() const { return end; }
+
   private:
-    // The next byte, or -1 at the end of the text.
+    // The next byte, or -1 at the end of the text; notes the field's start.
     int nextByte();
     int peekByte();
     bool fill();
@@ -41,5 +57,8 @@ class MapFieldReader {
     uint8_t buffer[4096];
     int32_t length = 0;
     int32_t position = 0;
+    int64_t consumed = 0; // bytes of the buffers before this one
     bool ended = false;
+    MapFieldEnd end = MapFieldEnd::Comma;
+    int64_t start = -1;
 };

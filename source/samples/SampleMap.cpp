@@ -134,44 +134,99 @@ void convertZoneRate(SampleZone& zone, double fileRate, double hostRate) {
     zone.frameCount = count;
 }
 
+// Field numbers of a zone record, 1-based as a map's reader counts them.
+enum RecordField : int32_t {
+    kFieldPad = 1,
+    kFieldStart,
+    kFieldLength,
+    kFieldRootKey,
+    kFieldName,
+    kFieldSample,
+    kFieldVelocityLow,
+    kFieldVelocityHigh,
+    kFieldKeyLow,
+    kFieldKeyHigh,
+    kFieldGainLeft,
+    kFieldGainRight,
+    kFieldGroup,
+    kFieldGroupLimit,
+};
+
 struct MapContext {
     MapFieldReader& reader;
     const char* sampleFolder; // null when the folder did not fit
     double hostRate;
+    SampleMapObserver* observer; // null when nobody watches (the module)
+    int32_t zone = -1;           // the record being read; -1 in the header
+    int64_t fieldBegin = 0;      // the first byte of the latest field
+    MapStop stop;
+
+    // Each read notes where its field begins and tells the observer.
+    int32_t readInteger(int32_t field) {
+        const int32_t value = reader.readInteger();
+        report(field, value, -1.0f, nullptr);
+        return value;
+    }
+    float readReal(int32_t field) {
+        const float value = reader.readReal();
+        report(field, -1, value, nullptr);
+        return value;
+    }
+    bool readText(int32_t field, char* out, size_t limit) {
+        const bool read = reader.readText(out, limit);
+        report(field, -1, -1.0f, out);
+        return read;
+    }
+    void report(int32_t field, int32_t integer, float real, const char* text) {
+        fieldBegin = reader.fieldStart();
+        if (observer != nullptr)
+            observer->fieldRead(
+                {zone, field, fieldBegin, reader.offset(), reader.lastEnd(), integer, real, text});
+    }
+
+    // Records the first reason the map stops for, at the latest field; false.
+    bool fail(MapFailure reason, int32_t field, AudioFileFailure sample = AudioFileFailure::None) {
+        if (stop.reason == MapFailure::None)
+            stop = {reason, zone, field, fieldBegin, sample};
+        return false;
+    }
+    // A number field that gave -1: no digits, a '-', an eleventh digit, or the end.
+    bool failNumber(int32_t field) {
+        return fail(reader.lastEnd() == MapFieldEnd::EndOfText ? MapFailure::TextEnded
+                                                               : MapFailure::NotANumber,
+                    field);
+    }
+    // A text field that kept nothing, or met the end of the text.
+    bool failText(int32_t field, MapFailure empty) {
+        return fail(reader.lastEnd() == MapFieldEnd::EndOfText ? MapFailure::TextEnded : empty,
+                    field);
+    }
 };
 
-// Reads the sample file field and loads the sample: frames from startFrame
-// to the end of the file's sample data, as floats at the host's rate. False
-// (and no samples) when the file cannot be opened, has a shape that is not
-// converted, holds no frames from startFrame on, or fails to deliver a block.
-bool loadZoneSample(MapContext& map, SampleZone& zone) {
-    char fileField[kFileNameLimit + 1];
-    if (!map.reader.readText(fileField, kFileNameLimit))
-        return false;
-    char path[kPathSize];
-    if (map.sampleFolder == nullptr || !joinPath(path, sizeof path, map.sampleFolder, fileField))
-        return false;
-
-    AudioFile file(path);
+// Frames from startFrame to the end of the file's sample data, as floats at
+// the host's rate. False (and no samples) when the file cannot be opened, has
+// a shape that is not converted, holds no frames from startFrame on, or fails
+// to deliver a block.
+bool readZoneSample(MapContext& map, SampleZone& zone, AudioFile& file) {
     if (!file.open(FileStream::kModeRead))
-        return false;
+        return map.fail(MapFailure::SampleRefused, kFieldSample, file.failure());
     const int32_t channels = file.channelCount();
     if (file.bytesPerFrame() < 2 || file.bytesPerFrame() > 6 || channels < 1 || channels > 2 ||
         !file.isConvertible())
-        return false;
+        return map.fail(MapFailure::SampleRefused, kFieldSample, file.shapeFailure());
     file.seekFrame(zone.startFrame);
     // Only the frames from startFrame to the end of the sample data exist.
     const int32_t frames = file.frameCount() - zone.startFrame;
     if (frames <= 0)
-        return false;
+        return map.fail(MapFailure::NoFrames, kFieldSample);
 
     FloatBuffer samples(int64_t{frames} * channels);
     if (samples.data == nullptr)
-        return false;
+        return map.fail(MapFailure::OutOfMemory, kFieldSample);
     for (int32_t done = 0; done < frames;) {
         const int32_t block = frames - done < kReadBlockFrames ? frames - done : kReadBlockFrames;
         if (file.readFrames(block, samples.data + static_cast<size_t>(done) * channels) != block)
-            return false;
+            return map.fail(MapFailure::SampleRefused, kFieldSample, file.failure());
         done += block;
     }
     file.close();
@@ -183,39 +238,59 @@ bool loadZoneSample(MapContext& map, SampleZone& zone) {
     return true;
 }
 
+// Reads the sample file field and loads that file's sample.
+bool loadZoneSample(MapContext& map, SampleZone& zone) {
+    char fileField[kFileNameLimit + 1];
+    if (!map.readText(kFieldSample, fileField, kFileNameLimit))
+        return map.failText(kFieldSample, MapFailure::EmptySampleField);
+    if (map.sampleFolder == nullptr)
+        return map.fail(MapFailure::SampleFolderTooLong, kFieldSample);
+    char path[kPathSize];
+    if (!joinPath(path, sizeof path, map.sampleFolder, fileField))
+        return map.fail(MapFailure::SamplePathTooLong, kFieldSample);
+    AudioFile file(path);
+    const bool loaded = readZoneSample(map, zone, file);
+    if (map.observer != nullptr)
+        map.observer->sampleOpened(map.zone, path, file);
+    return loaded;
+}
+
 // Reads one zone record, applying each field's rule. False when the record
 // breaks a rule or its sample could not be loaded; all fields after the name
 // are read either way.
 bool readZone(MapContext& map, SampleZone& zone) {
-    MapFieldReader& reader = map.reader;
-    const int32_t padValue = reader.readInteger();
+    const int32_t padValue = map.readInteger(kFieldPad);
+    if (padValue < 0)
+        return map.failNumber(kFieldPad);
     if (padValue < 1)
-        return false;
+        return map.fail(MapFailure::PadBelowOne, kFieldPad);
     zone.pad = padValue - 1;
-    const int32_t start = reader.readInteger();
+    const int32_t start = map.readInteger(kFieldStart);
     if (start < 0)
-        return false;
+        return map.failNumber(kFieldStart);
     zone.startFrame = start;
     // The length field is checked by nobody: the file decides the length.
-    reader.readInteger();
-    const int32_t root = reader.readInteger();
+    map.readInteger(kFieldLength);
+    const int32_t root = map.readInteger(kFieldRootKey);
+    if (root < 0)
+        return map.failNumber(kFieldRootKey);
     if (root < 1 || root > kMaxKey)
-        return false;
+        return map.fail(MapFailure::RootKeyOutOfRange, kFieldRootKey);
     zone.rootKey = static_cast<int8_t>(root);
-    if (!reader.readText(zone.name, kZoneNameLimit))
-        return false;
+    if (!map.readText(kFieldName, zone.name, kZoneNameLimit))
+        return map.failText(kFieldName, MapFailure::EmptyName);
 
     const bool loaded = loadZoneSample(map, zone);
 
-    const int32_t velocityLow = reader.readInteger();
-    const int32_t velocityHigh = reader.readInteger();
+    const int32_t velocityLow = map.readInteger(kFieldVelocityLow);
+    const int32_t velocityHigh = map.readInteger(kFieldVelocityHigh);
     const bool velocitiesKept =
         velocityLow >= 1 && velocityHigh <= kMaxVelocity && velocityLow <= velocityHigh;
     zone.velocityLow = static_cast<int8_t>(velocitiesKept ? velocityLow : 1);
     zone.velocityHigh = static_cast<int8_t>(velocitiesKept ? velocityHigh : kMaxVelocity);
 
-    const int32_t keyLow = reader.readInteger();
-    int32_t keyHigh = reader.readInteger();
+    const int32_t keyLow = map.readInteger(kFieldKeyLow);
+    int32_t keyHigh = map.readInteger(kFieldKeyHigh);
     // The table has no key above 127.
     if (keyHigh > kMaxKey)
         keyHigh = kMaxKey;
@@ -223,14 +298,14 @@ bool readZone(MapContext& map, SampleZone& zone) {
     zone.keyLow = static_cast<int8_t>(keysKept ? keyLow : root);
     zone.keyHigh = static_cast<int8_t>(keysKept ? keyHigh : root);
 
-    const float gainLeft = reader.readReal();
+    const float gainLeft = map.readReal(kFieldGainLeft);
     zone.gainLeft = gainLeft > 0.0f && gainLeft < kMaxGain ? gainLeft : 1.0;
-    const float gainRight = reader.readReal();
+    const float gainRight = map.readReal(kFieldGainRight);
     zone.gainRight = gainRight > 0.0f && gainRight < kMaxGain ? gainRight : 1.0;
 
-    const int32_t group = reader.readInteger();
+    const int32_t group = map.readInteger(kFieldGroup);
     zone.group = group < 0 ? 0 : group;
-    const int32_t limit = reader.readInteger();
+    const int32_t limit = map.readInteger(kFieldGroupLimit);
     zone.groupLimit = limit < 0 ? 0 : limit;
     return loaded && zone.samples != nullptr;
 }
@@ -259,33 +334,42 @@ void releaseHiddenZones(SampleZone** table, SampleZone* accepted) {
     }
 }
 
-int32_t readMap(FileStream& stream, const char* moduleFolder, SampleZone** table, double hostRate) {
-    MapFieldReader reader(stream);
+bool readHeader(MapContext& map, char (&folderField)[kFolderLimit + 1]) {
     char header[kHeaderLimit + 1];
     char freeText[kFreeTextLimit + 1];
-    char folderField[kFolderLimit + 1];
-    if (!reader.readText(header, kHeaderLimit) || !reader.readText(freeText, kFreeTextLimit) ||
-        !reader.readText(folderField, kFolderLimit) || !reader.readText(freeText, kFreeTextLimit) ||
-        std::strcmp(header, kMapHeader) != 0)
-        return 0;
-
-    char sampleFolder[kPathSize];
-    bool folderFits = false;
-    if (isAbsoluteFolder(folderField)) {
-        std::memcpy(sampleFolder, folderField, std::strlen(folderField) + 1);
-        folderFits = true;
-    } else if (moduleFolder != nullptr) {
-        folderFits = joinPath(sampleFolder, sizeof sampleFolder, moduleFolder, folderField);
+    if (!map.readText(1, header, kHeaderLimit))
+        return map.failText(1, MapFailure::EmptyHeaderField);
+    if (!map.readText(2, freeText, kFreeTextLimit))
+        return map.failText(2, MapFailure::EmptyHeaderField);
+    if (!map.readText(3, folderField, kFolderLimit))
+        return map.failText(3, MapFailure::EmptyHeaderField);
+    if (!map.readText(4, freeText, kFreeTextLimit))
+        return map.failText(4, MapFailure::EmptyHeaderField);
+    if (std::strcmp(header, kMapHeader) != 0) {
+        map.fieldBegin = 0;
+        return map.fail(MapFailure::NotASampleMap, 1);
     }
-    MapContext map{reader, folderFits ? sampleFolder : nullptr, hostRate};
+    return true;
+}
 
+int32_t readZones(MapContext& map, SampleZone** table) {
     int32_t count = 0;
     SampleZone* accepted = nullptr;
     for (;;) {
         auto* zone = new (std::nothrow) SampleZone;
-        if (zone == nullptr)
+        if (zone == nullptr) {
+            map.fail(MapFailure::OutOfMemory, 0);
             break;
-        if (!readZone(map, *zone)) {
+        }
+        ++map.zone;
+        const bool read = readZone(map, *zone);
+        // The text ending where a record would begin is the map's own end.
+        const bool mapEnd = map.stop.reason == MapFailure::TextEnded && map.stop.field == kFieldPad;
+        if (mapEnd)
+            map.stop.reason = MapFailure::None;
+        if (map.observer != nullptr && !mapEnd)
+            map.observer->zoneRead(map.zone, *zone, read);
+        if (!read) {
             delete zone;
             break;
         }
@@ -298,41 +382,119 @@ int32_t readMap(FileStream& stream, const char* moduleFolder, SampleZone** table
     return count;
 }
 
+int32_t readMap(FileStream& stream, const char* moduleFolder, SampleZone** table, double hostRate,
+                SampleMapObserver* observer) {
+    MapFieldReader reader(stream);
+    MapContext map{reader, nullptr, hostRate, observer, -1, 0, MapStop{}};
+    char folderField[kFolderLimit + 1];
+    int32_t count = 0;
+    if (readHeader(map, folderField)) {
+        char sampleFolder[kPathSize];
+        bool folderFits = false;
+        if (isAbsoluteFolder(folderField)) {
+            std::memcpy(sampleFolder, folderField, std::strlen(folderField) + 1);
+            folderFits = true;
+        } else if (moduleFolder != nullptr) {
+            folderFits = joinPath(sampleFolder, sizeof sampleFolder, moduleFolder, folderField);
+        }
+        map.sampleFolder = folderFits ? sampleFolder : nullptr;
+        count = readZones(map, table);
+    }
+    if (observer != nullptr)
+        observer->mapEnded(map.stop, count);
+    return count;
+}
+
+// A map that could not even be opened.
+int32_t refuseMap(MapFailure reason, SampleMapObserver* observer) {
+    if (observer != nullptr)
+        observer->mapEnded({reason, -1, 0, 0, AudioFileFailure::None}, 0);
+    return 0;
+}
+
 } // namespace
 
-int32_t loadSampleMap(const char* mapFileName, SampleZone** zoneTable, double hostSampleRate) {
+const char* mapFailureText(MapFailure failure) {
+    struct FailureText {
+        MapFailure failure;
+        const char* text;
+    };
+    // Every reason once, in the enumeration's order.
+    static constexpr FailureText kTexts[] = {
+        {MapFailure::None, "the map was read to its end"},
+        {MapFailure::NoModuleFolder, "the module's folder is not known"},
+        {MapFailure::MapPathTooLong, "the map's path is too long"},
+        {MapFailure::CannotOpenMap, "the map file is missing or cannot be read"},
+        {MapFailure::TextEnded, "the text ends inside the field"},
+        {MapFailure::EmptyHeaderField, "a header field is empty"},
+        {MapFailure::NotASampleMap, "the first field is not \"mox samples\""},
+        {MapFailure::NotANumber, "not a number"},
+        {MapFailure::PadBelowOne, "pad 0 (pads count from 1)"},
+        {MapFailure::RootKeyOutOfRange, "the root key lies outside 1..127"},
+        {MapFailure::EmptyName, "the zone name is empty"},
+        {MapFailure::EmptySampleField, "the sample file name is empty"},
+        {MapFailure::SampleFolderTooLong, "the sample folder's path is too long"},
+        {MapFailure::SamplePathTooLong, "the sample file's path is too long"},
+        {MapFailure::SampleRefused, "the sample file cannot be used"},
+        {MapFailure::NoFrames, "the sample holds no frames from the start frame on"},
+        {MapFailure::OutOfMemory, "out of memory"},
+    };
+    static_assert(sizeof kTexts / sizeof kTexts[0] ==
+                      static_cast<size_t>(MapFailure::OutOfMemory) + 1,
+                  "one text per reason");
+    const auto index = static_cast<size_t>(failure);
+    if (index >= sizeof kTexts / sizeof kTexts[0] || kTexts[index].failure != failure)
+        return "unknown reason";
+    return kTexts[index].text;
+}
+
+int32_t loadSampleMap(const char* mapFileName, SampleZone** zoneTable, double hostSampleRate,
+                      SampleMapObserver* observer) {
     if (zoneTable == nullptr)
         return 0;
     releaseZones(zoneTable);
     if (mapFileName == nullptr)
-        return 0;
+        return refuseMap(MapFailure::CannotOpenMap, observer);
     char moduleFolder[kPathSize];
     if (!platformModulePath(moduleFolder, sizeof moduleFolder))
-        return 0;
+        return refuseMap(MapFailure::NoModuleFolder, observer);
     char* lastSeparator = std::strrchr(moduleFolder, '\\');
     if (lastSeparator == nullptr)
-        return 0;
+        return refuseMap(MapFailure::NoModuleFolder, observer);
     *lastSeparator = '\0';
     char mapPath[kPathSize];
     if (!joinPath(mapPath, sizeof mapPath, moduleFolder, mapFileName))
+        return refuseMap(MapFailure::MapPathTooLong, observer);
+    return loadSampleMapFile(mapPath, moduleFolder, zoneTable, hostSampleRate, observer);
+}
+
+int32_t loadSampleMapFile(const char* mapPath, const char* moduleFolder, SampleZone** zoneTable,
+                          double hostSampleRate, SampleMapObserver* observer) {
+    if (zoneTable == nullptr)
         return 0;
+    releaseZones(zoneTable);
+    if (mapPath == nullptr)
+        return refuseMap(MapFailure::CannotOpenMap, observer);
+    if (std::strlen(mapPath) >= kPathSize)
+        return refuseMap(MapFailure::MapPathTooLong, observer);
     FileStream stream(mapPath);
     if (!stream.open(FileStream::kModeRead))
-        return 0;
-    return readMap(stream, moduleFolder, zoneTable, hostSampleRate);
+        return refuseMap(MapFailure::CannotOpenMap, observer);
+    return readMap(stream, moduleFolder, zoneTable, hostSampleRate, observer);
 }
 
 int32_t loadSampleMapFromText(const char* text, size_t length, const char* moduleFolder,
-                              SampleZone** zoneTable, double hostSampleRate) {
+                              SampleZone** zoneTable, double hostSampleRate,
+                              SampleMapObserver* observer) {
     if (zoneTable == nullptr)
         return 0;
     releaseZones(zoneTable);
     if (text == nullptr)
-        return 0;
+        return refuseMap(MapFailure::CannotOpenMap, observer);
     FileStream stream(text, length);
     if (!stream.open(FileStream::kModeRead))
-        return 0;
-    return readMap(stream, moduleFolder, zoneTable, hostSampleRate);
+        return refuseMap(MapFailure::CannotOpenMap, observer);
+    return readMap(stream, moduleFolder, zoneTable, hostSampleRate, observer);
 }
 
 void releaseZones(SampleZone** zoneTable) {

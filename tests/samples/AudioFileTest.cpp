@@ -13,10 +13,13 @@ using namespace testfiles;
 
 namespace {
 
+using Failure = AudioFileFailure;
+
+// A header the readers accept has no failure; one they refuse has its reason.
 struct HeaderCase {
     const char* what;
     Bytes file;
-    bool recognized;
+    Failure failure;
     int32_t frames;
     int32_t channels;
     int32_t bits;
@@ -32,43 +35,46 @@ std::vector<HeaderCase> waveCases() {
     const Bytes fmt16 = waveFormat(1, 1, 44100, 2, 16);
     const Bytes data4 = chunk("data", pcm(kFourFrames, 16, false), false);
     return {
-        {"mono 16", waveFile(1, 16, 44100, kFourFrames), true, 4, 1, 16, 2, 44100, false},
-        {"stereo 24", waveFile(2, 24, 48000, kFourStereoFrames), true, 4, 2, 24, 6, 48000, false},
+        {"mono 16", waveFile(1, 16, 44100, kFourFrames), Failure::None, 4, 1, 16, 2, 44100, false},
+        {"stereo 24", waveFile(2, 24, 48000, kFourStereoFrames), Failure::None, 4, 2, 24, 6, 48000,
+         false},
         {"odd chunk before data",
-         riffFile(concat({fmt16, chunk("LIST", Bytes(5, 'x'), false), data4})), true, 4, 1, 16, 2,
-         44100, false},
-        {"second data chunk skipped", riffFile(concat({fmt16, data4, data4})), true, 4, 1, 16, 2,
-         44100, false},
+         riffFile(concat({fmt16, chunk("LIST", Bytes(5, 'x'), false), data4})), Failure::None, 4, 1,
+         16, 2, 44100, false},
+        {"second data chunk skipped", riffFile(concat({fmt16, data4, data4})), Failure::None, 4, 1,
+         16, 2, 44100, false},
         {"extensible 24-bit",
          riffFile(concat({waveExtensibleFormat(2, 96000, 24, true),
                           chunk("data", pcm(kFourStereoFrames, 24, false), false)})),
-         true, 4, 2, 24, 6, 96000, false},
+         Failure::None, 4, 2, 24, 6, 96000, false},
         {"extensible float gets 8 bits",
-         riffFile(concat({waveExtensibleFormat(1, 44100, 32, false), data4})), true, 2, 1, 8, 1,
-         44100, false},
+         riffFile(concat({waveExtensibleFormat(1, 44100, 32, false), data4})), Failure::None, 2, 1,
+         8, 1, 44100, false},
         // Four 4-byte float samples: 16 bytes, 4 frames by the block alignment.
         {"float tag gets 8 bits",
          riffFile(concat(
              {waveFormat(3, 1, 44100, 4, 32), chunk("data", pcm(kFourFrames, 32, false), false)})),
-         true, 4, 1, 8, 1, 44100, false},
+         Failure::None, 4, 1, 8, 1, 44100, false},
         {"data size beyond the file",
          riffFile(concat({fmt16, ByteWriter(false).text("data").u32(1000000).bytes,
                           pcm(kFourFrames, 16, false)})),
-         true, 4, 1, 16, 2, 44100, false},
-        {"second fmt", riffFile(concat({fmt16, fmt16, data4})), false, 0, 0, 0, 2, 0, false},
-        {"data before fmt", riffFile(concat({data4, fmt16})), false, 0, 0, 0, 2, 0, false},
-        {"block alignment 0", riffFile(concat({waveFormat(1, 1, 44100, 0, 16), data4})), false, 0,
-         0, 0, 2, 0, false},
-        {"no channels", riffFile(concat({waveFormat(1, 0, 44100, 2, 16), data4})), false, 0, 0, 0,
-         2, 0, false},
-        {"no data chunk", riffFile(fmt16), false, 0, 0, 0, 2, 0, false},
-        {"form type not WAVE", riffFile(concat({fmt16, data4}), "AVI "), false, 0, 0, 0, 2, 0,
-         false},
-        {"short fmt", riffFile(concat({chunk("fmt ", Bytes(10, 1), false), data4})), false, 0, 0, 0,
-         2, 0, false},
-        {"cut inside the header", Bytes(fmt16.begin(), fmt16.begin() + 6), false, 0, 0, 0, 2, 0,
-         false},
-        {"empty", Bytes{}, false, 0, 0, 0, 2, 0, false},
+         Failure::None, 4, 1, 16, 2, 44100, false},
+        {"second fmt", riffFile(concat({fmt16, fmt16, data4})), Failure::RepeatedChunk, 0, 0, 0, 2,
+         0, false},
+        {"data before fmt", riffFile(concat({data4, fmt16})), Failure::DataBeforeFormat, 0, 0, 0, 2,
+         0, false},
+        {"block alignment 0", riffFile(concat({waveFormat(1, 1, 44100, 0, 16), data4})),
+         Failure::InvalidFormat, 0, 0, 0, 2, 0, false},
+        {"no channels", riffFile(concat({waveFormat(1, 0, 44100, 2, 16), data4})),
+         Failure::InvalidFormat, 0, 0, 0, 2, 0, false},
+        {"no data chunk", riffFile(fmt16), Failure::HeaderCutShort, 0, 0, 0, 2, 0, false},
+        {"form type not WAVE", riffFile(concat({fmt16, data4}), "AVI "), Failure::UnknownFormType,
+         0, 0, 0, 2, 0, false},
+        {"short fmt", riffFile(concat({chunk("fmt ", Bytes(10, 1), false), data4})),
+         Failure::ShortChunk, 0, 0, 0, 2, 0, false},
+        {"cut inside the header", Bytes(fmt16.begin(), fmt16.begin() + 6), Failure::HeaderCutShort,
+         0, 0, 0, 2, 0, false},
+        {"empty", Bytes{}, Failure::EmptyFile, 0, 0, 0, 2, 0, false},
     };
 }
 
@@ -76,35 +82,41 @@ std::vector<HeaderCase> aiffCases() {
     const Bytes comm16 = aiffCommon(1, 4, 16, 44100.0);
     const Bytes ssnd4 = aiffSound(pcm(kFourFrames, 16, true));
     return {
-        {"mono 16", aiffFile(1, 16, 44100.0, kFourFrames), true, 4, 1, 16, 2, 44100, true},
-        {"stereo 24", aiffFile(2, 24, 48000.0, kFourStereoFrames), true, 4, 2, 24, 6, 48000, true},
+        {"mono 16", aiffFile(1, 16, 44100.0, kFourFrames), Failure::None, 4, 1, 16, 2, 44100, true},
+        {"stereo 24", aiffFile(2, 24, 48000.0, kFourStereoFrames), Failure::None, 4, 2, 24, 6,
+         48000, true},
         {"sound before common, odd chunk between",
-         formFile(concat({ssnd4, chunk("ANNO", Bytes(3, 'a'), true), comm16})), true, 4, 1, 16, 2,
-         44100, true},
+         formFile(concat({ssnd4, chunk("ANNO", Bytes(3, 'a'), true), comm16})), Failure::None, 4, 1,
+         16, 2, 44100, true},
         {"offset in sound chunk",
-         formFile(concat({comm16, aiffSound(pcm(kFourFrames, 16, true), 6)})), true, 4, 1, 16, 2,
-         44100, true},
+         formFile(concat({comm16, aiffSound(pcm(kFourFrames, 16, true), 6)})), Failure::None, 4, 1,
+         16, 2, 44100, true},
         {"common claims more frames than stored",
-         formFile(concat({aiffCommon(1, 0x7fffffff, 16, 44100.0), ssnd4})), true, 4, 1, 16, 2,
-         44100, true},
+         formFile(concat({aiffCommon(1, 0x7fffffff, 16, 44100.0), ssnd4})), Failure::None, 4, 1, 16,
+         2, 44100, true},
         {"AIFC NONE", formFile(concat({aiffCommon(1, 4, 16, 22050.0, "NONE"), ssnd4}), "AIFC"),
-         true, 4, 1, 16, 2, 22050, true},
+         Failure::None, 4, 1, 16, 2, 22050, true},
         {"AIFC sowt is little-endian",
-         formFile(concat({aiffCommon(1, 4, 16, 22050.0, "sowt"), ssnd4}), "AIFC"), true, 4, 1, 16,
-         2, 22050, false},
+         formFile(concat({aiffCommon(1, 4, 16, 22050.0, "sowt"), ssnd4}), "AIFC"), Failure::None, 4,
+         1, 16, 2, 22050, false},
         {"AIFC compressed", formFile(concat({aiffCommon(1, 4, 16, 8000.0, "ulaw"), ssnd4}), "AIFC"),
-         false, 0, 0, 0, 2, 0, false},
-        {"zero rate", aiffFile(1, 16, 0.0, kFourFrames), true, 4, 1, 16, 2, 0, true},
-        {"second common", formFile(concat({comm16, comm16, ssnd4})), false, 0, 0, 0, 2, 0, false},
-        {"second sound", formFile(concat({ssnd4, ssnd4, comm16})), false, 0, 0, 0, 2, 0, false},
-        {"no sound chunk", formFile(comm16), false, 0, 0, 0, 2, 0, false},
-        {"form type not AIFF", formFile(concat({comm16, ssnd4}), "8SVX"), false, 0, 0, 0, 2, 0,
-         false},
-        {"form not first", concat({comm16, formFile(ssnd4)}), false, 0, 0, 0, 2, 0, false},
-        {"short common", formFile(concat({chunk("COMM", Bytes(8, 0), true), ssnd4})), false, 0, 0,
+         Failure::Compressed, 0, 0, 0, 2, 0, false},
+        {"AIFC float", formFile(concat({aiffCommon(1, 4, 32, 8000.0, "fl32"), ssnd4}), "AIFC"),
+         Failure::FloatingPoint, 0, 0, 0, 2, 0, false},
+        {"zero rate", aiffFile(1, 16, 0.0, kFourFrames), Failure::None, 4, 1, 16, 2, 0, true},
+        {"second common", formFile(concat({comm16, comm16, ssnd4})), Failure::RepeatedChunk, 0, 0,
          0, 2, 0, false},
-        {"no channels", formFile(concat({aiffCommon(0, 4, 16, 44100.0), ssnd4})), false, 0, 0, 0, 2,
-         0, false},
+        {"second sound", formFile(concat({ssnd4, ssnd4, comm16})), Failure::RepeatedChunk, 0, 0, 0,
+         2, 0, false},
+        {"no sound chunk", formFile(comm16), Failure::HeaderCutShort, 0, 0, 0, 2, 0, false},
+        {"form type not AIFF", formFile(concat({comm16, ssnd4}), "8SVX"), Failure::UnknownFormType,
+         0, 0, 0, 2, 0, false},
+        {"form not first", concat({comm16, formFile(ssnd4)}), Failure::NotAiffOrWave, 0, 0, 0, 2, 0,
+         false},
+        {"short common", formFile(concat({chunk("COMM", Bytes(8, 0), true), ssnd4})),
+         Failure::ShortChunk, 0, 0, 0, 2, 0, false},
+        {"no channels", formFile(concat({aiffCommon(0, 4, 16, 44100.0), ssnd4})),
+         Failure::InvalidFormat, 0, 0, 0, 2, 0, false},
     };
 }
 
@@ -112,14 +124,16 @@ void checkHeaders(const std::vector<HeaderCase>& cases) {
     for (const HeaderCase& c : cases) {
         SCOPED_TRACE(c.what);
         AudioFile file(c.file.data(), c.file.size());
-        EXPECT_EQ(file.isRecognized(), c.recognized);
+        const bool recognized = c.failure == Failure::None;
+        EXPECT_EQ(file.isRecognized(), recognized);
+        EXPECT_EQ(file.failure(), c.failure) << audioFileFailureText(file.failure());
         EXPECT_EQ(file.frameCount(), c.frames);
         EXPECT_EQ(file.channelCount(), c.channels);
         EXPECT_EQ(file.bitsPerSample(), c.bits);
         EXPECT_EQ(file.bytesPerFrame(), c.bytesPerFrame);
         EXPECT_EQ(file.sampleRate(), c.rate);
         EXPECT_EQ(file.byteSwapped(), c.byteSwapped);
-        EXPECT_EQ(file.open(FileStream::kModeRead), c.recognized);
+        EXPECT_EQ(file.open(FileStream::kModeRead), recognized);
     }
 }
 
@@ -272,28 +286,40 @@ TEST(AudioFileTest, ShortReadIsCompletedWithSilence) {
     out[0] = 7.0f;
     EXPECT_EQ(file.readFrames(4, out), 0);
     EXPECT_EQ(out[0], 7.0f);
+    EXPECT_EQ(file.failure(), AudioFileFailure::NoData);
 }
 
 TEST(AudioFileTest, RefusedReads) {
     const Bytes mono16 = waveFile(1, 16, 44100, kFourFrames);
+    const Bytes data4 = chunk("data", pcm(kFourFrames, 16, false), false);
     struct Case {
         const char* what;
         Bytes file;
         bool openFirst;
         int32_t count;
+        Failure failure; // None: the request itself was wrong
     } cases[] = {
-        {"zero frames", mono16, true, 0},
-        {"negative count", mono16, true, -3},
-        {"not open", mono16, false, 4},
-        {"not recognized", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, true, 4},
-        {"stereo 8-bit", waveFile(2, 8, 44100, {1, 2, 3, 4}), true, 2},
-        {"mono 32-bit", waveFile(1, 32, 44100, kFourFrames), true, 4},
-        {"stereo 32-bit", waveFile(2, 32, 44100, kFourStereoFrames), true, 4},
-        {"mono 8-bit", waveFile(1, 8, 44100, kFourFrames), true, 4},
+        {"zero frames", mono16, true, 0, Failure::None},
+        {"negative count", mono16, true, -3, Failure::None},
+        {"not open", mono16, false, 4, Failure::NotOpen},
+        {"not recognized", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, true, 4,
+         Failure::NotAiffOrWave},
+        {"stereo 8-bit", waveFile(2, 8, 44100, {1, 2, 3, 4}), true, 2, Failure::EightBit},
+        {"mono 32-bit", waveFile(1, 32, 44100, kFourFrames), true, 4, Failure::UnsupportedBits},
+        {"stereo 32-bit", waveFile(2, 32, 44100, kFourStereoFrames), true, 4,
+         Failure::UnsupportedBits},
+        {"mono 8-bit", waveFile(1, 8, 44100, kFourFrames), true, 4, Failure::EightBit},
         {"20 bits in two bytes",
          riffFile(concat({waveFormat(1, 1, 44100, 2, 20), chunk("data", Bytes(8, 1), false)})),
-         true, 4},
-        {"three channels", waveFile(3, 16, 44100, {1, 2, 3, 4, 5, 6}), true, 2},
+         true, 4, Failure::UnsupportedBits},
+        {"three channels", waveFile(3, 16, 44100, {1, 2, 3, 4, 5, 6}), true, 2,
+         Failure::TooManyChannels},
+        {"float tag", riffFile(concat({waveFormat(3, 1, 44100, 4, 32), data4})), true, 2,
+         Failure::FloatingPoint},
+        {"extensible float", riffFile(concat({waveExtensibleFormat(1, 44100, 32, false), data4})),
+         true, 2, Failure::FloatingPoint},
+        {"ADPCM tag", riffFile(concat({waveFormat(2, 1, 44100, 2, 4), data4})), true, 2,
+         Failure::Compressed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,6 +331,9 @@ TEST(AudioFileTest, RefusedReads) {
         std::fill(std::begin(out), std::end(out), 7.0f);
         EXPECT_EQ(file.readFrames(c.count, out), -1);
         EXPECT_EQ(out[0], 7.0f);
+        EXPECT_EQ(file.failure(), c.failure) << audioFileFailureText(file.failure());
+        EXPECT_EQ(file.isConvertible(),
+                  c.failure == Failure::None || c.failure == Failure::NotOpen);
     }
 }
 
@@ -322,6 +351,7 @@ TEST(AudioFileTest, SeekAndCloseNeedAnOpenFile) {
 
     AudioFile missing("no such file anywhere.wav");
     EXPECT_FALSE(missing.isRecognized());
+    EXPECT_EQ(missing.failure(), AudioFileFailure::CannotOpen);
     EXPECT_FALSE(missing.open(FileStream::kModeRead));
     EXPECT_EQ(missing.sampleRate(), 0.0f);
     EXPECT_EQ(missing.bytesPerFrame(), 2);
@@ -345,6 +375,7 @@ TEST(AudioFileTest, ReadsFilesOnDisk) {
     const std::string longPath(kPathSize, 'a');
     AudioFile tooLong(longPath.c_str());
     EXPECT_FALSE(tooLong.isRecognized());
+    EXPECT_EQ(tooLong.failure(), AudioFileFailure::PathTooLong);
 }
 
 } // namespace

@@ -36,6 +36,15 @@ std::vector<int32_t> mirroredStereo(int frames) {
     return values;
 }
 
+// Keeps where and why the latest load stopped.
+struct StopRecorder : SampleMapObserver {
+    void fieldRead(const MapField&) override {}
+    void sampleOpened(int32_t, const char*, const AudioFile&) override {}
+    void zoneRead(int32_t, const SampleZone&, bool) override {}
+    void mapEnded(const MapStop& ended, int32_t) override { stop = ended; }
+    MapStop stop;
+};
+
 class SampleMapTest : public testing::Test {
   protected:
     SampleMapTest() : table(kKeyMapCells, nullptr) {
@@ -54,9 +63,12 @@ class SampleMapTest : public testing::Test {
     }
 
     int32_t load(const std::string& text, double rate = 44100.0) {
+        recorder.stop = MapStop{};
+        recorder.stop.field = -1; // a load that tells nothing shows
         return loadSampleMapFromText(text.data(), text.size(), folder.modulePath().c_str(),
-                                     table.data(), rate);
+                                     table.data(), rate, &recorder);
     }
+    const MapStop& stop() const { return recorder.stop; }
     SampleZone* cell(int key, int velocity) const { return table[key * 128 + velocity]; }
 
     // The zone holds exactly the cells of its rectangle.
@@ -73,6 +85,7 @@ class SampleMapTest : public testing::Test {
 
     ScratchFolder folder;
     std::vector<SampleZone*> table;
+    StopRecorder recorder;
 };
 
 // What the first zone of a map should hold.
@@ -83,7 +96,26 @@ struct Expected {
     double gainLeft = 1.0, gainRight = 1.0;
     bool stereo = false;
     std::string name = "Kick";
+    // Where the map stopped: by default at its end, after the second record.
+    MapFailure stop = MapFailure::None;
+    int32_t stopZone = 2, stopField = 1;
+    AudioFileFailure sample = AudioFileFailure::None;
+    std::string textAtStop; // how the text goes on at the field that stopped it
 };
+
+// The first record ends the map at `field`, for `reason`; the text there
+// begins with `at`.
+std::function<void(Expected&)> endsAt(int32_t field, MapFailure reason, const char* at,
+                                      AudioFileFailure sample = AudioFileFailure::None) {
+    return [=](Expected& e) {
+        e.zones = 0;
+        e.stop = reason;
+        e.stopZone = 0;
+        e.stopField = field;
+        e.sample = sample;
+        e.textAtStop = at;
+    };
+}
 
 struct ZoneCase {
     const char* what;
@@ -172,6 +204,8 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
              e.gainRight = 2.0;
              e.group = 10;
              e.groupLimit = 3;
+             e.stop = MapFailure::PadBelowOne;
+             e.stopZone = 1;
          }},
         {"pad 19", [](MapRecord& r) { r.pad = "19"; }, [](Expected& e) { e.pad = 18; }},
         {"ten-digit pad", [](MapRecord& r) { r.pad = "9999999999"; },
@@ -209,26 +243,30 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
              e.frames = 918;
              e.stereo = true;
          }},
-        {"pad 0 ends the map", [](MapRecord& r) { r.pad = "0"; }, [](Expected& e) { e.zones = 0; }},
+        {"pad 0 ends the map", [](MapRecord& r) { r.pad = "0"; },
+         endsAt(1, MapFailure::PadBelowOne, "0,")},
         {"negative start ends the map", [](MapRecord& r) { r.start = "-1"; },
-         [](Expected& e) { e.zones = 0; }},
+         endsAt(2, MapFailure::NotANumber, "-1,")},
         {"eleven-digit start ends the map", [](MapRecord& r) { r.start = "12345678901"; },
-         [](Expected& e) { e.zones = 0; }},
+         endsAt(2, MapFailure::NotANumber, "12345678901,")},
         {"start at the end of the data", [](MapRecord& r) { r.start = "100"; },
-         [](Expected& e) { e.zones = 0; }},
-        {"root key 0", [](MapRecord& r) { r.root = "0"; }, [](Expected& e) { e.zones = 0; }},
-        {"root key 128", [](MapRecord& r) { r.root = "128"; }, [](Expected& e) { e.zones = 0; }},
-        {"empty name", [](MapRecord& r) { r.name = "--"; }, [](Expected& e) { e.zones = 0; }},
+         endsAt(6, MapFailure::NoFrames, "kick.wav,")},
+        {"root key 0", [](MapRecord& r) { r.root = "0"; },
+         endsAt(4, MapFailure::RootKeyOutOfRange, "0,")},
+        {"root key 128", [](MapRecord& r) { r.root = "128"; },
+         endsAt(4, MapFailure::RootKeyOutOfRange, "128,")},
+        {"empty name", [](MapRecord& r) { r.name = "--"; },
+         endsAt(5, MapFailure::EmptyName, "--,")},
         {"name of 31 characters", [&](MapRecord& r) { r.name = name30 + "k"; },
-         [](Expected& e) { e.zones = 0; }},
+         endsAt(6, MapFailure::SampleRefused, "k,kick.wav,", AudioFileFailure::CannotOpen)},
         {"missing sample", [](MapRecord& r) { r.file = "none.wav"; },
-         [](Expected& e) { e.zones = 0; }},
+         endsAt(6, MapFailure::SampleRefused, "none.wav,", AudioFileFailure::CannotOpen)},
         {"sample without frames", [](MapRecord& r) { r.file = "empty.wav"; },
-         [](Expected& e) { e.zones = 0; }},
+         endsAt(6, MapFailure::NoFrames, "empty.wav,")},
         {"stereo 8-bit", [](MapRecord& r) { r.file = "stereo8.wav"; },
-         [](Expected& e) { e.zones = 0; }},
+         endsAt(6, MapFailure::SampleRefused, "stereo8.wav,", AudioFileFailure::EightBit)},
         {"mono 32-bit", [](MapRecord& r) { r.file = "mono32.wav"; },
-         [](Expected& e) { e.zones = 0; }},
+         endsAt(6, MapFailure::SampleRefused, "mono32.wav,", AudioFileFailure::UnsupportedBits)},
     };
     for (const ZoneCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,8 +277,16 @@ TEST_F(SampleMapTest, ZoneFieldRules) {
         // A second, plain record shows where the map ended.
         MapRecord second;
         second.root = second.keyLow = second.keyHigh = "20";
-        const int32_t zones = load(sampleMapText({record, second}));
+        const std::string text = sampleMapText({record, second});
+        const int32_t zones = load(text);
         const SampleZone* zone = cell(e.keyLow, e.velocityLow);
+        EXPECT_EQ(stop().reason, e.stop) << mapFailureText(stop().reason);
+        EXPECT_EQ(stop().zone, e.stopZone);
+        EXPECT_EQ(stop().field, e.stopField);
+        EXPECT_EQ(stop().sample, e.sample) << audioFileFailureText(stop().sample);
+        if (!e.textAtStop.empty()) {
+            EXPECT_EQ(text.substr(size_t(stop().offset), e.textAtStop.size()), e.textAtStop);
+        }
         if (e.zones == 0) {
             EXPECT_EQ(zones, 0);
             EXPECT_EQ(std::count(table.begin(), table.end(), nullptr), kKeyMapCells);
@@ -313,28 +359,40 @@ TEST_F(SampleMapTest, MapLayout) {
         const char* what;
         std::string text;
         int32_t zones;
+        MapFailure stop;
+        int32_t stopZone, stopField;
     } cases[] = {
-        {"plain", sampleMapText({plain}), 1},
-        {"blanks before the header", "   mox samples,a,Samples,b," + record, 1},
+        {"plain", sampleMapText({plain}), 1, MapFailure::None, 1, 1},
+        {"blanks before the header", "   mox samples,a,Samples,b," + record, 1, MapFailure::None, 1,
+         1},
         {"fields spread over lines", "\r\nmox samples,\r\n\r\na,\r\n\tSamples,\r\nb,\r\n" + spread,
-         1},
-        {"blank after the header", "mox samples ,a,Samples,b," + record, 0},
-        {"other header", "mox sample,a,Samples,b," + record, 0},
-        {"empty free text", "mox samples,,Samples,b," + record, 0},
-        {"empty second free text", "mox samples,a,Samples,," + record, 0},
-        {"header cut short", "mox samples,a,Samples", 0},
-        {"hyphen and slash dropped from the folder", "mox samples,a,Sam-ples/Rock,b," + record, 1},
-        {"relative folder missing", "mox samples,a,Nowhere,b," + record, 0},
+         1, MapFailure::None, 1, 1},
+        {"blank after the header", "mox samples ,a,Samples,b," + record, 0,
+         MapFailure::NotASampleMap, -1, 1},
+        {"other header", "mox sample,a,Samples,b," + record, 0, MapFailure::NotASampleMap, -1, 1},
+        {"empty free text", "mox samples,,Samples,b," + record, 0, MapFailure::EmptyHeaderField, -1,
+         2},
+        {"empty second free text", "mox samples,a,Samples,," + record, 0,
+         MapFailure::EmptyHeaderField, -1, 4},
+        {"header cut short", "mox samples,a,Samples", 0, MapFailure::TextEnded, -1, 3},
+        {"hyphen and slash dropped from the folder", "mox samples,a,Sam-ples/Rock,b," + record, 1,
+         MapFailure::None, 1, 1},
+        {"relative folder missing", "mox samples,a,Nowhere,b," + record, 0,
+         MapFailure::SampleRefused, 0, 6},
         {"absolute folder", "mox samples,a," + folder.absoluteMapFolder() + "\\Samples,b," + record,
-         1},
-        {"record cut in its name keeps earlier zones", sampleMapText({plain}) + "1,0,0,40,Snar", 1},
+         1, MapFailure::None, 1, 1},
+        {"record cut in its name keeps earlier zones", sampleMapText({plain}) + "1,0,0,40,Snar", 1,
+         MapFailure::TextEnded, 1, 5},
         {"record cut after its sample still counts",
-         sampleMapText({plain}) + "1,0,0,40,Snare,kick.wav,1,", 2},
-        {"empty", "", 0},
+         sampleMapText({plain}) + "1,0,0,40,Snare,kick.wav,1,", 2, MapFailure::None, 2, 1},
+        {"empty", "", 0, MapFailure::TextEnded, -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(load(c.text), c.zones);
+        EXPECT_EQ(stop().reason, c.stop) << mapFailureText(stop().reason);
+        EXPECT_EQ(stop().zone, c.stopZone);
+        EXPECT_EQ(stop().field, c.stopField);
     }
 }
 
@@ -373,7 +431,8 @@ TEST_F(SampleMapTest, LoadsTheMapBesideTheModule) {
     platformSetTestModulePath(module.c_str());
     EXPECT_EQ(loadSampleMap("Kit One.txt", table.data(), 44100.0), 1);
     EXPECT_NE(cell(36, 100), nullptr);
-    EXPECT_EQ(loadSampleMap("Missing.txt", table.data(), 44100.0), 0);
+    EXPECT_EQ(loadSampleMap("Missing.txt", table.data(), 44100.0, &recorder), 0);
+    EXPECT_EQ(recorder.stop.reason, MapFailure::CannotOpenMap);
     EXPECT_EQ(cell(36, 100), nullptr);
     EXPECT_EQ(loadSampleMap(nullptr, table.data(), 44100.0), 0);
     EXPECT_EQ(loadSampleMap("Kit One.txt", nullptr, 44100.0), 0);
@@ -383,14 +442,18 @@ TEST_F(SampleMapTest, OverlongPathsFailCleanly) {
     // Module folder plus sample folder plus file name beyond the path limit.
     const std::string longFolder = folder.modulePath() + "\\" + std::string(2000, 'd');
     const std::string text = sampleMapText({MapRecord{}}, std::string(200, 'e'));
-    EXPECT_EQ(
-        loadSampleMapFromText(text.data(), text.size(), longFolder.c_str(), table.data(), 44100.0),
-        0);
+    EXPECT_EQ(loadSampleMapFromText(text.data(), text.size(), longFolder.c_str(), table.data(),
+                                    44100.0, &recorder),
+              0);
+    EXPECT_EQ(recorder.stop.reason, MapFailure::SampleFolderTooLong);
+    EXPECT_EQ(recorder.stop.field, 6);
     EXPECT_EQ(loadSampleMapFromText(text.data(), text.size(), nullptr, table.data(), 44100.0), 0);
 
-    const std::string module = std::string(2040, 'm') + "\\Tamo.dll";
+    // A module path the hook takes, too long to have a map name joined.
+    const std::string module = std::string(2030, 'm') + "\\Tamo.dll";
     platformSetTestModulePath(module.c_str());
-    EXPECT_EQ(loadSampleMap("Kit.txt", table.data(), 44100.0), 0);
+    EXPECT_EQ(loadSampleMap("A long kit name.txt", table.data(), 44100.0, &recorder), 0);
+    EXPECT_EQ(recorder.stop.reason, MapFailure::MapPathTooLong);
 }
 
 TEST(ReleaseZonesTest, EachDistinctZoneOnceAndEveryCellEmptied) {
