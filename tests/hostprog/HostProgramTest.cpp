@@ -203,6 +203,107 @@ TEST_F(HostProgramTest, KitOptionPlaysTheMapOfThatName) {
     EXPECT_TRUE(mixIsSilent(path("plain")));
 }
 
+// 8-bit PCM, which the module does not play.
+std::string wave8(int frames) {
+    std::string out = "RIFF";
+    testfiles::putLittle(out, 36 + uint32_t(frames), 4);
+    out += "WAVEfmt ";
+    for (const auto& [value, bytes] : std::vector<std::pair<uint32_t, int>>{
+             {16, 4}, {1, 2}, {1, 2}, {44100, 4}, {44100, 4}, {1, 2}, {8, 2}})
+        testfiles::putLittle(out, value, bytes);
+    out += "data";
+    testfiles::putLittle(out, uint32_t(frames), 4);
+    return out + std::string(size_t(frames), '\x80');
+}
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+// check-map on broken maps: each report names the zone, the field and the
+// reason where reading stopped, and what the module then does.
+TEST_F(HostProgramTest, CheckMapExplainsWhereAndWhyAMapStops) {
+    const testfiles::ScratchFolder kit("check-map");
+    const std::string kick = testfiles::wave16(std::vector<int16_t>(100, 1000), 1, 44100);
+    kit.write("Samples/kick.wav", kick);
+    kit.write("Samples/hat8.wav", wave8(100));
+    kit.write("Samples/cut.wav", kick.substr(0, 30));
+    using testfiles::ZoneLine;
+    const ZoneLine plain;
+    auto with = [](auto edit) {
+        ZoneLine zone;
+        zone.rootKey = zone.keyLow = zone.keyHigh = 38;
+        edit(zone);
+        return zone;
+    };
+    struct Case {
+        const char* what;
+        std::string map;
+        int exitCode;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a map that reads to its end",
+         testfiles::sampleMap("Samples", {plain}),
+         tamohost::kExitOk,
+         {"end: the map ends after zone 1", "module: plays this map (1 zone)",
+          "without a sound:\n  35 Acoustic Bass Drum, 37 Side Stick"}},
+        {"another header",
+         "mox sample,a,Samples,b,1,0,0,36,Kick,kick.wav,",
+         tamohost::kExitFailure,
+         {"stopped: header field 1 (header) at line 1 column 1 (byte 0): the first field is not",
+          "plays \"Drums.smps\" instead"}},
+        {"a name over its limit",
+         testfiles::sampleMap(
+             "Samples", {plain, with([](ZoneLine& z) { z.name = std::string(30, 'n') + "k"; })}),
+         tamohost::kExitFailure,
+         {"stopped: zone 2 field 6 (sample file)", "the file is missing or cannot be read",
+          std::string("Samples") + kSeparator + "k: ", "ran over its limit of 30 characters",
+          "note: zone 2 field 5 (name)", "module: plays this map (1 zone)"}},
+        {"a negative gain",
+         testfiles::sampleMap("Samples", {with([](ZoneLine& z) { z.gainLeft = "-2"; }), plain}),
+         tamohost::kExitFailure,
+         {"stopped: zone 2 field 1 (pad)", "pad 0", "a '-' ends the number",
+          "note: zone 1 field 11 (gain left)"}},
+        {"a pad that is not a number",
+         "mox samples,a,Samples,b,\nx,0,0,36,Kick,kick.wav,",
+         tamohost::kExitFailure,
+         {"stopped: zone 1 field 1 (pad) at line 2 column 1 (byte 25): not a number",
+          "plays \"Drums.smps\" instead"}},
+        {"an 8-bit sample",
+         testfiles::sampleMap("Samples", {plain, with([](ZoneLine& z) { z.file = "hat8.wav"; })}),
+         tamohost::kExitFailure,
+         {"stopped: zone 2 field 6 (sample file)",
+          "the sample file cannot be used: 8-bit samples"}},
+        {"a truncated sample",
+         testfiles::sampleMap("Samples", {with([](ZoneLine& z) { z.file = "cut.wav"; })}),
+         tamohost::kExitFailure,
+         {"stopped: zone 1 field 6 (sample file)", "truncated"}},
+        {"a zone hidden by a later one",
+         testfiles::sampleMap("Samples", {plain, plain}),
+         tamohost::kExitOk,
+         {"hidden: zones covered entirely by later zones, never played:\n  zone 1 (Kick)"}},
+        {"a Drums.smps without zones",
+         "mox samples,a,Samples,b,",
+         tamohost::kExitOk,
+         {"finds no zone in the fallback map: every note is silent"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name =
+            std::string(c.what) == "a Drums.smps without zones" ? "Drums.smps" : "Kit.txt";
+        kit.write(name, c.map);
+        EXPECT_EQ(run({"check-map", kit.file(name)}), c.exitCode) << err_.str();
+        for (const std::string& expected : c.expected)
+            EXPECT_NE(out_.str().find(expected), std::string::npos) << expected << "\n"
+                                                                    << out_.str();
+    }
+    EXPECT_EQ(run({"check-map", kit.file("Missing.txt")}), tamohost::kExitFailure);
+    EXPECT_NE(err_.str().find("cannot open map"), std::string::npos) << err_.str();
+}
+
 TEST_F(HostProgramTest, InfoDescribesTheModule) {
     ASSERT_EQ(run({"info"}), tamohost::kExitOk) << err_.str();
     const std::string text = out_.str();
@@ -219,11 +320,11 @@ TEST_F(HostProgramTest, HelpListsTheOptions) {
     EXPECT_EQ(run({"--help"}), tamohost::kExitOk);
     const std::string usage = out_.str();
     EXPECT_NE(usage.find("--param INDEX=VALUE"), std::string::npos);
-    for (const char* command : {"render", "info", "edit", "snapshot"}) {
+    for (const char* command : {"render", "info", "edit", "snapshot", "check-map"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(usage.find(std::string("\n") + command + "\n"), std::string::npos) << usage;
         EXPECT_EQ(run({command, "--help"}), tamohost::kExitOk);
         EXPECT_NE(out_.str().find(std::string("tamo-host ") + command), std::string::npos);
     }
-    EXPECT_NE(out_.str().find("--pad N"), std::string::npos); // snapshot's own help
+    EXPECT_NE(out_.str().find("Drums.smps"), std::string::npos); // check-map's own help
 }

@@ -90,6 +90,15 @@ void addModuleOptions(CLI::App* command, HostOptions* options) {
                    });
 }
 
+void addSampleRateOption(CLI::App* command, HostOptions* options, const std::string& help) {
+    addValueOption(command, "--rate", "HZ", help, [options](const std::string& value) {
+        long rate = 0;
+        if (!parseInteger(value, kMinSampleRate, kMaxSampleRate, &rate))
+            refuse("bad sample rate '" + value + "' (8000 to 768000)");
+        options->sampleRate = uint32_t(rate);
+    });
+}
+
 void addKitOption(CLI::App* command, HostOptions* options) {
     addValueOption(command, "--kit", "NAME",
                    "rename the program to NAME before starting, which loads NAME.txt",
@@ -127,13 +136,7 @@ void addRenderCommand(CLI::App& app, HostOptions* options) {
                                   "' (expected INDEX=VALUE with VALUE from 0 to 1)");
                        options->parameters.push_back(setting);
                    });
-    addValueOption(render, "--rate", "HZ", "sample rate (default 44100)",
-                   [options](const std::string& value) {
-                       long rate = 0;
-                       if (!parseInteger(value, kMinSampleRate, kMaxSampleRate, &rate))
-                           refuse("bad sample rate '" + value + "' (8000 to 768000)");
-                       options->sampleRate = uint32_t(rate);
-                   });
+    addSampleRateOption(render, options, "sample rate (default 44100)");
     addValueOption(render, "--block", "FRAMES", "block size (default 512, at most 8192)",
                    [options](const std::string& value) {
                        long frames = 0;
@@ -232,6 +235,16 @@ void addImportCommand(CLI::App& app, HostOptions* options) {
     import->add_flag("--list", options->importList, "SoundFont: list its presets and stop");
 }
 #endif
+void addCheckMapCommand(CLI::App& app, HostOptions* options) {
+    CLI::App* check = app.add_subcommand("check-map", "explain how the module reads a sample map");
+    check->footer("Reads the map with the module's own loader, taking relative sample folders\n"
+                  "from the map's folder, and shows the header, every zone field by field,\n"
+                  "where and why reading stopped, zones hidden by later ones, General MIDI\n"
+                  "drum keys without a sound and whether the module plays the map or falls\n"
+                  "back to Drums.smps. Exits with 1 when reading stopped before the map's end.\n");
+    check->add_option("map", options->mapPath, "the sample map")->type_name("MAP.txt");
+    addSampleRateOption(check, options, "sample rate the samples are converted to (default 44100)");
+}
 
 struct CommandEntry {
     const char* name;
@@ -247,6 +260,7 @@ const CommandEntry kCommands[] = {
 #if defined(TAMO_HAVE_IMPORT)
     {"import", HostCommand::Import, addImportCommand},
 #endif
+    {"check-map", HostCommand::CheckMap, addCheckMapCommand},
 };
 
 std::string commandList() {
@@ -302,6 +316,8 @@ bool checkArguments(const HostOptions& options, std::string* error) {
         *error = "snapshot needs one PNG file to write";
     } else if (options.command == HostCommand::Import && options.importSource.empty()) {
         *error = "import needs a kit to import (a drumkit folder, an .sfz or an .sf2 file)";
+    } else if (options.command == HostCommand::CheckMap && options.mapPath.empty()) {
+        *error = "check-map needs a sample map";
     }
     return error->empty();
 }

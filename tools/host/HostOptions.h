@@ -9,7 +9,7 @@
 
 namespace tamohost {
 
-enum class HostCommand { Help, Render, Info, Edit, Snapshot, Import };
+enum class HostCommand { Help, Render, Info, Edit, Snapshot, Import, CheckMap };
 
 struct ParameterSetting {
     int32_t index;
@@ -42,6 +42,7 @@ struct HostOptions {
     std::string importInto;   // the bundle folder; empty: the module's folder
     std::string importPreset; // SoundFont: BANK:PROGRAM or a preset name
     bool importList = false;  // SoundFont: list the presets instead
+    std::string mapPath;      // check-map: the sample map to explain
 };
 
 // Limits of the options; the rate bound also keeps TempoMap's arithmetic exact.

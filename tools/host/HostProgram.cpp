@@ -115,6 +115,8 @@ int runHostProgram(const std::vector<std::string>& args, const HostConsole& cons
 #else
         break;
 #endif
+    case HostCommand::CheckMap:
+        return runCheckMap(options, console);
     case HostCommand::Help:
         break;
     }

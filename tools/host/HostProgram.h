@@ -55,5 +55,7 @@ int runSnapshot(const HostOptions& options, const HostConsole& console);
 // Imports a kit beside the module and plays every key of it to check it
 // (Linux builds only).
 int runImport(const HostOptions& options, const HostConsole& console);
+// Explains how the module reads a sample map; 1 when reading stopped early.
+int runCheckMap(const HostOptions& options, const HostConsole& console);
 
 } // namespace tamohost
