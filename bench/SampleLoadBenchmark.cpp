@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "samples/SampleMap.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -22,64 +24,34 @@ constexpr double kHostRate = 44100.0;
 constexpr int kFrames = 2 * kFileRate;
 constexpr int64_t kKitBytes = int64_t{kPads} * kFrames * kChannels * kBytesPerSample;
 
-void put(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 std::vector<uint8_t> stereoWave(std::mt19937& random) {
-    const uint32_t dataSize = kFrames * kChannels * kBytesPerSample;
-    std::vector<uint8_t> out;
-    for (char c : std::string("RIFF"))
-        out.push_back(static_cast<uint8_t>(c));
-    put(out, 36 + dataSize, 4);
-    for (char c : std::string("WAVEfmt "))
-        out.push_back(static_cast<uint8_t>(c));
-    put(out, 16, 4);
-    put(out, 1, 2);
-    put(out, kChannels, 2);
-    put(out, kFileRate, 4);
-    put(out, kFileRate * kChannels * kBytesPerSample, 4);
-    put(out, kChannels * kBytesPerSample, 2);
-    put(out, 8 * kBytesPerSample, 2);
-    for (char c : std::string("data"))
-        out.push_back(static_cast<uint8_t>(c));
-    put(out, dataSize, 4);
     std::uniform_int_distribution<int32_t> sample(-8388608, 8388607);
+    std::vector<int32_t> values;
     for (int i = 0; i < kFrames * kChannels; ++i)
-        put(out, static_cast<uint32_t>(sample(random)), kBytesPerSample);
-    return out;
+        values.push_back(sample(random));
+    return testfiles::waveFile(kChannels, 8 * kBytesPerSample, kFileRate, values);
 }
 
-// The kit on disk: pad n plays sample n.wav.
+// The kit in a folder of its own: pad n plays sample n.wav.
 struct Kit {
     Kit() {
-        root = std::filesystem::temp_directory_path() / "tamosamplebench";
-        std::filesystem::create_directories(root / "Samples");
         std::mt19937 random(7); // the same noise on every run
-        map = "mox samples,benchmark,Samples,eighteen stereo samples,\n";
+        std::vector<testfiles::ZoneLine> zones;
         for (int pad = 0; pad < kPads; ++pad) {
             const std::string name = std::to_string(pad) + ".wav";
-            const std::filesystem::path path = root / "Samples" / name;
-            files.push_back(path.string());
-            const std::vector<uint8_t> bytes = stereoWave(random);
-            std::FILE* file = std::fopen(path.string().c_str(), "wb");
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
-            std::fclose(file);
-            const std::string key = std::to_string(36 + pad);
-            map += std::to_string(pad + 1) + ",0,0," + key + ",Pad " + key + "," + name +
-                   ",1,127," + key + "," + key + ",1.0,1.0,0,0,\n";
+            files.push_back(root.file("Samples/" + name));
+            root.write("Samples/" + name, stereoWave(random));
+            testfiles::ZoneLine zone;
+            zone.pad = pad + 1;
+            zone.rootKey = zone.keyLow = zone.keyHigh = 36 + pad;
+            zone.name = "Pad " + std::to_string(36 + pad);
+            zone.file = name;
+            zones.push_back(zone);
         }
-        folder = root.string();
-        for (char& c : folder)
-            if (c == '/')
-                c = '\\';
+        map = testfiles::sampleMap("Samples", zones);
+        folder = root.modulePath();
     }
-    ~Kit() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-    std::filesystem::path root;
+    testfiles::ScratchFolder root{"samplebench"};
     std::string folder;
     std::string map;
     std::vector<std::string> files;
