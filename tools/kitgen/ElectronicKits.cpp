@@ -109,7 +109,7 @@ DrumKitStyle electro1Kit() {
         {Slot::Ride, metalCymbal(1.3, 1.4, 5000.0, 3000.0, 0.02)},
         {Slot::Ride2, metalCymbal(1.1, 1.6, 5500.0, 3200.0, 0.02)},
         {Slot::RideBell, BellParams{.hz = 830.0, .decay = 0.9, .bandHz = 3400.0, .length = 1.0}},
-        {Slot::Tambourine, NoiseHitParams{}},
+        {Slot::Tambourine, NoiseHitParams{.highPassHz = 6000.0, .mono = true}},
         {Slot::Cowbell, BellParams{.hz = 540.0, .decay = 0.35, .bandHz = 2600.0, .length = 0.45}},
     };
     const TomParams tom{.bend = 0.55,

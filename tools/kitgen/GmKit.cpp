@@ -4,8 +4,6 @@
 #include "SoundMeasures.h"
 #include "SynthMath.h"
 
-#include <type_traits>
-
 namespace kitgen {
 
 namespace {
@@ -89,47 +87,6 @@ std::vector<Layer> layersOf(Layers kind) {
         break;
     }
     return {std::begin(kOneLayer), std::end(kOneLayer)};
-}
-
-Sound renderModel(const Model& model, double strength, int rate, uint32_t seed) {
-    return std::visit(
-        [&](auto params) -> Sound {
-            using P = std::decay_t<decltype(params)>;
-            params.strength *= strength;
-            if constexpr (std::is_same_v<P, KickParams>) {
-                return kick(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, SnareParams>) {
-                return snare(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, HeadSnareParams>) {
-                return headSnare(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, TomParams>) {
-                return tom(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, HatParams>) {
-                return hat(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, MetalHatParams>) {
-                return metalHat(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, CymbalParams>) {
-                return cymbal(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, ClapParams>) {
-                return clap(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, StickParams>) {
-                return sideStick(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, BellParams>) {
-                return bell(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, TambourineParams>) {
-                return tambourine(params, rate, seed);
-            } else if constexpr (std::is_same_v<P, BrushParams>) {
-                return brush(params, rate, seed);
-            } else {
-                static_assert(std::is_same_v<P, NoiseHitParams>);
-                Sound s = noiseBurst(0, params.length, params.attack, params.decay, rate, seed);
-                highpass(s, params.highPassHz);
-                s.right.clear();
-                applyGain(s, params.strength);
-                return s;
-            }
-        },
-        model);
 }
 
 Sound finished(Sound s, const Finish& f, const DrumKitStyle& kit) {

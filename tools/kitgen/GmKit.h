@@ -15,11 +15,10 @@
 // at a lower strength for each lower layer, and all layers of a sound share
 // one gain, so a soft layer is quieter and darker as struck.
 
-#include "DrumSynth.h"
 #include "KitBuilder.h"
+#include "Models.h"
 #include "Reverb.h"
 
-#include <variant>
 #include <vector>
 
 namespace kitgen {
@@ -50,19 +49,6 @@ enum class Slot {
     Tambourine,
     Cowbell,
 };
-
-// A short burst of white noise, high-passed: the machines' shaker.
-struct NoiseHitParams {
-    double length = 0.08;
-    double attack = 0.002;
-    double decay = 0.05;
-    double highPassHz = 6000.0;
-    double strength = 1.0;
-};
-
-using Model = std::variant<KickParams, SnareParams, HeadSnareParams, TomParams, HatParams,
-                           MetalHatParams, CymbalParams, ClapParams, StickParams, BellParams,
-                           TambourineParams, BrushParams, NoiseHitParams>;
 
 // What happens to a rendered sound before it is levelled, in this order.
 struct Finish {

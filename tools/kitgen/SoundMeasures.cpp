@@ -177,28 +177,12 @@ double loudnessOf(const Sound& s) {
     return meanSquare > 0.0 ? -0.691 + powerToDb(meanSquare) : -200.0;
 }
 
-SoundMeasures measureSound(const Sound& s) {
-    SoundMeasures m;
-    const std::size_t n = s.frames();
-    if (n == 0 || s.rate <= 0) {
-        return m;
-    }
-    const double rate = s.rate;
-    m.seconds = static_cast<double>(n) / rate;
-    const double peak = peakOf(s);
-    m.peakDb = gainToDb(peak);
-    double first = s.left[0] < 0 ? -s.left[0] : s.left[0];
-    if (s.stereo()) {
-        const double r = s.right[0] < 0 ? -s.right[0] : s.right[0];
-        first = r > first ? r : first;
-    }
-    m.firstFrameDb = gainToDb(first);
-    m.loudness = loudnessOf(s);
-    if (peak <= 0.0) {
-        return m;
-    }
+namespace {
 
-    // Envelope figures from the larger side.
+// Attack and decays from the larger side's magnitude; returns the onset.
+std::size_t measureEnvelope(const Sound& s, double peak, SoundMeasures& m) {
+    const std::size_t n = s.frames();
+    const double rate = s.rate;
     std::vector<double> magnitude(n);
     for (std::size_t i = 0; i < n; ++i) {
         double a = s.left[i] < 0 ? -s.left[i] : s.left[i];
@@ -220,42 +204,38 @@ SoundMeasures measureSound(const Sound& s) {
 
     const std::size_t block = static_cast<std::size_t>(rate / 200.0);
     std::vector<double> rms;
+    double rmsMax = 0.0;
     for (std::size_t b = 0; b + block <= n; b += block) {
         double sum = 0.0;
         for (std::size_t i = b; i < b + block; ++i) {
             sum += magnitude[i] * magnitude[i];
         }
         rms.push_back(std::sqrt(sum / static_cast<double>(block)));
-    }
-    double rmsMax = 0.0;
-    for (double r : rms) {
-        rmsMax = r > rmsMax ? r : rmsMax;
+        rmsMax = rms.back() > rmsMax ? rms.back() : rmsMax;
     }
     auto lastAbove = [&](double db) {
         const double threshold = rmsMax * dbToGain(-db);
-        std::size_t end = 0;
-        bool fell = false;
-        for (std::size_t b = 0; b < rms.size(); ++b) {
-            if (rms[b] >= threshold) {
-                end = (b + 1) * block;
+        std::size_t end = n; // the sample's length when it never falls that far
+        if (!rms.empty() && rms.back() < threshold) {
+            end = 0;
+            for (std::size_t b = 0; b < rms.size(); ++b) {
+                end = rms[b] >= threshold ? (b + 1) * block : end;
             }
-        }
-        fell = !rms.empty() && rms.back() < threshold;
-        if (!fell) {
-            end = n;
         }
         return end > onset ? static_cast<double>(end - onset) / rate : 0.0;
     };
     m.decay20 = lastAbove(20.0);
     m.decay60 = lastAbove(60.0);
+    return onset;
+}
 
-    // Spectrum.
-    const std::vector<double> mono = monoOf(s);
+// Centroid, roll-offs, band shares and flatness; returns the total power.
+double measureSpectrum(const std::vector<double>& mono, double rate, SoundMeasures& m) {
     std::vector<double> power(kSpectrumFrames / 2 + 1, 0.0);
     // The windows start half a window early, so that every frame, the
     // strike too, weighs the same in the sum.
     const std::ptrdiff_t hop = kSpectrumFrames / 2;
-    for (std::ptrdiff_t from = -hop; from < static_cast<std::ptrdiff_t>(n); from += hop) {
+    for (std::ptrdiff_t from = -hop; from < static_cast<std::ptrdiff_t>(mono.size()); from += hop) {
         addWindowPower(mono, from, kSpectrumFrames, power);
     }
     const double binHz = rate / static_cast<double>(kSpectrumFrames);
@@ -272,7 +252,7 @@ SoundMeasures measureSound(const Sound& s) {
         above1k += f >= 1000.0 ? power[k] : 0.0;
     }
     if (total <= 0.0) {
-        return m;
+        return total;
     }
     m.centroidHz = weighted / total;
     m.below150Db = powerToDb(below150 / total);
@@ -306,8 +286,13 @@ SoundMeasures measureSound(const Sound& s) {
     if (bins > 0 && linSum > 0.0) {
         m.flatness = expOf(logSum / bins) / (linSum / bins);
     }
+    return total;
+}
 
-    // Fundamental: one long window from 10 ms after the onset.
+// The strongest frequency from 30 to 500 Hz in one long window from 10 ms
+// after the onset; floor keeps silent bins out of the logarithm.
+double fundamentalOf(const std::vector<double>& mono, std::size_t onset, double rate,
+                     double floor) {
     std::vector<double> spectrum(kFundamentalFrames / 2 + 1, 0.0);
     addWindowPower(mono,
                    static_cast<std::ptrdiff_t>(onset + static_cast<std::size_t>(rate / 100.0)),
@@ -320,14 +305,44 @@ SoundMeasures measureSound(const Sound& s) {
             best = k;
         }
     }
-    if (best > 0 && spectrum[best] > 0.0) {
-        // Parabolic interpolation on the log power.
-        const double a = lnOf(spectrum[best - 1] + floor);
-        const double b = lnOf(spectrum[best] + floor);
-        const double c = lnOf(spectrum[best + 1] + floor);
-        const double d = a - 2.0 * b + c;
-        const double offset = d < 0.0 ? 0.5 * (a - c) / d : 0.0;
-        m.fundamentalHz = (static_cast<double>(best) + offset) * fineHz;
+    if (best == 0 || spectrum[best] <= 0.0) {
+        return 0.0;
+    }
+    // Parabolic interpolation on the log power.
+    const double a = lnOf(spectrum[best - 1] + floor);
+    const double b = lnOf(spectrum[best] + floor);
+    const double c = lnOf(spectrum[best + 1] + floor);
+    const double d = a - 2.0 * b + c;
+    const double offset = d < 0.0 ? 0.5 * (a - c) / d : 0.0;
+    return (static_cast<double>(best) + offset) * fineHz;
+}
+
+} // namespace
+
+SoundMeasures measureSound(const Sound& s) {
+    SoundMeasures m;
+    const std::size_t n = s.frames();
+    if (n == 0 || s.rate <= 0) {
+        return m;
+    }
+    m.seconds = static_cast<double>(n) / s.rate;
+    const double peak = peakOf(s);
+    m.peakDb = gainToDb(peak);
+    double first = s.left[0] < 0 ? -s.left[0] : s.left[0];
+    if (s.stereo()) {
+        const double r = s.right[0] < 0 ? -s.right[0] : s.right[0];
+        first = r > first ? r : first;
+    }
+    m.firstFrameDb = gainToDb(first);
+    m.loudness = loudnessOf(s);
+    if (peak <= 0.0) {
+        return m;
+    }
+    const std::size_t onset = measureEnvelope(s, peak, m);
+    const std::vector<double> mono = monoOf(s);
+    const double total = measureSpectrum(mono, s.rate, m);
+    if (total > 0.0) {
+        m.fundamentalHz = fundamentalOf(mono, onset, s.rate, total * 1e-14);
     }
     return m;
 }
