@@ -10,6 +10,7 @@
 #include <new>
 
 #include "Common/AudioFile.h"
+#include "Common/BoundedText.h"
 #include "Common/FileStream.h"
 #include "Common/Limits.h"
 #include "Common/RateConverter.h"
@@ -455,13 +456,23 @@ int32_t loadSampleMap(const char* mapFileName, SampleZone** zoneTable, double ho
     releaseZones(zoneTable);
     if (mapFileName == nullptr)
         return refuseMap(MapFailure::CannotOpenMap, observer);
+    // An absolute path stands as it is; its folder is where relative sample
+    // folders start.
     char moduleFolder[kPathSize];
-    if (!platformModulePath(moduleFolder, sizeof moduleFolder))
+    const bool absolute = isAbsoluteFolder(mapFileName);
+    if (absolute) {
+        if (std::strlen(mapFileName) >= sizeof moduleFolder)
+            return refuseMap(MapFailure::MapPathTooLong, observer);
+        copyBounded(moduleFolder, mapFileName, sizeof moduleFolder);
+    } else if (!platformModulePath(moduleFolder, sizeof moduleFolder)) {
         return refuseMap(MapFailure::NoModuleFolder, observer);
+    }
     char* lastSeparator = std::strrchr(moduleFolder, '\\');
     if (lastSeparator == nullptr)
         return refuseMap(MapFailure::NoModuleFolder, observer);
     *lastSeparator = '\0';
+    if (absolute)
+        return loadSampleMapFile(mapFileName, moduleFolder, zoneTable, hostSampleRate, observer);
     char mapPath[kPathSize];
     if (!joinPath(mapPath, sizeof mapPath, moduleFolder, mapFileName))
         return refuseMap(MapFailure::MapPathTooLong, observer);

@@ -78,11 +78,12 @@ class SampleMapObserver {
     virtual void mapEnded(const MapStop& stop, int32_t zonesAccepted) = 0;
 };
 
-// Clears zoneTable, then loads the map `mapFileName` (a bare file name) from
-// the folder of the plug-in's module file. Answers the number of zones
-// accepted; 0 with an empty table when the map is missing or its header is
-// wrong. A zone that breaks a rule, or whose sample cannot be loaded, ends
-// the map after the zones accepted before it.
+// Clears zoneTable, then loads the map `mapFileName`: a bare file name from
+// the folder of the plug-in's module file, or an absolute path (drive or
+// double-backslash form), whose own folder then stands for the module's.
+// Answers the number of zones accepted; 0 with an empty table when the map
+// is missing or its header is wrong. A zone that breaks a rule, or whose
+// sample cannot be loaded, ends the map after the zones accepted before it.
 int32_t loadSampleMap(const char* mapFileName, SampleZone** zoneTable, double hostSampleRate,
                       SampleMapObserver* observer = nullptr);
 

@@ -1,0 +1,621 @@
+#include "lv2/Lv2Plugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+
+#include "samples/SampleZone.h"
+
+namespace tamo_lv2 {
+
+namespace {
+
+const char kMapSuffix[] = ".txt";
+const char kFallbackMap[] = "Drums.smps";
+
+// Copies at most capacity - 1 characters and always terminates.
+void copyBounded(char* target, const char* source, size_t capacity) noexcept {
+    size_t length = 0;
+    while (length + 1 < capacity && source[length] != '\0')
+        ++length;
+    std::memcpy(target, source, length);
+    target[length] = '\0';
+}
+
+bool fits(const char* text, size_t capacity) noexcept {
+    return std::strlen(text) < capacity;
+}
+
+// A native absolute path in the engine's form: a leading double backslash
+// stands for the root, every separator a backslash.
+bool engineForm(const char* native, char* out, size_t capacity) noexcept {
+    if (native[0] != '/' || std::strlen(native) + 2 > capacity)
+        return false;
+    size_t o = 0;
+    out[o++] = '\\';
+    for (const char* c = native; *c != '\0'; ++c)
+        out[o++] = *c == '/' ? '\\' : *c;
+    out[o] = '\0';
+    return true;
+}
+
+const void* feature(const LV2_Feature* const* features, const char* uri) noexcept {
+    for (int i = 0; features != nullptr && features[i] != nullptr; ++i)
+        if (std::strcmp(features[i]->URI, uri) == 0)
+            return features[i]->data;
+    return nullptr;
+}
+
+// Size of a request or result up to the end of its path text.
+template <typename Message> uint32_t usedSize(const Message& message) noexcept {
+    return static_cast<uint32_t>(offsetof(Message, path) + std::strlen(message.path) + 1);
+}
+
+} // namespace
+
+Lv2Plugin::Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule)
+    : DrumInstrument(&Lv2Plugin::engineHost), map_(map), schedule_(schedule) {
+    const auto urid = [map](const char* uri) { return map->map(map->handle, uri); };
+    urids_.atomBool = urid(LV2_ATOM__Bool);
+    urids_.atomInt = urid(LV2_ATOM__Int);
+    urids_.atomFloat = urid(LV2_ATOM__Float);
+    urids_.atomPath = urid(LV2_ATOM__Path);
+    urids_.atomString = urid(LV2_ATOM__String);
+    urids_.atomTuple = urid(LV2_ATOM__Tuple);
+    urids_.atomObject = urid(LV2_ATOM__Object);
+    urids_.atomSequence = urid(LV2_ATOM__Sequence);
+    urids_.atomUrid = urid(LV2_ATOM__URID);
+    urids_.atomEventTransfer = urid(LV2_ATOM__eventTransfer);
+    urids_.midiEvent = urid(LV2_MIDI__MidiEvent);
+    urids_.patchSet = urid(LV2_PATCH__Set);
+    urids_.patchGet = urid(LV2_PATCH__Get);
+    urids_.patchProperty = urid(LV2_PATCH__property);
+    urids_.patchValue = urid(LV2_PATCH__value);
+    urids_.sampleMap = urid(kSampleMap);
+    urids_.audition = urid(kAudition);
+    urids_.pad = urid(kPad);
+    urids_.echo = urid(kEcho);
+    urids_.enabled = urid(kEnabled);
+    urids_.panelState = urid(kPanelState);
+    urids_.padLights = urid(kPadLights);
+    urids_.padLabels = urid(kPadLabels);
+    urids_.labels = urid(kLabels);
+    urids_.stateProgram = urid(kStateProgram);
+    urids_.stateProgramNames = urid(kStateProgramNames);
+    urids_.bufMaxBlock = urid(LV2_BUF_SIZE__maxBlockLength);
+    urids_.bufNominalBlock = urid(LV2_BUF_SIZE__nominalBlockLength);
+    for (int32_t i = 0; i < kMaxBlockEvents; ++i) {
+        eventStore_[i].type = kEventTypeMidi;
+        eventStore_[i].byteSize = kMidiEventByteSize;
+        blockEvents_.events[i] = &eventStore_[i];
+    }
+}
+
+Lv2Plugin::~Lv2Plugin() = default;
+
+Lv2Plugin* Lv2Plugin::create(double sampleRate, const char* bundlePath,
+                             const LV2_Feature* const* features) {
+    const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
+    const auto* schedule =
+        static_cast<const LV2_Worker_Schedule*>(feature(features, LV2_WORKER__schedule));
+    if (map == nullptr || schedule == nullptr || bundlePath == nullptr || !(sampleRate > 0.0))
+        return nullptr;
+    // The bundle path ends in a separator; kit maps are joined to it directly.
+    const size_t bundleLength = std::strlen(bundlePath);
+    if (bundleLength == 0 || bundleLength + kKitNameSize + 16 >= kMapPathCapacity)
+        return nullptr;
+    auto* plugin = new (std::nothrow) Lv2Plugin(map, schedule);
+    if (plugin == nullptr)
+        return nullptr;
+    if (!plugin->isComplete()) {
+        delete plugin;
+        return nullptr;
+    }
+    std::snprintf(plugin->bundle_, sizeof plugin->bundle_, "%s%s", bundlePath,
+                  bundlePath[bundleLength - 1] == '/' ? "" : "/");
+    plugin->setSampleRate(static_cast<float>(sampleRate));
+
+    // The announced block lengths are informative only: run() takes any.
+    const auto* options =
+        static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options));
+    int32_t blockLength = 0;
+    for (int i = 0; options != nullptr && options[i].key != 0; ++i) {
+        const LV2_Options_Option& option = options[i];
+        if (option.type != plugin->urids_.atomInt || option.value == nullptr)
+            continue;
+        const int32_t value = *static_cast<const int32_t*>(option.value);
+        if (option.key == plugin->urids_.bufMaxBlock && value > 0)
+            blockLength = value;
+        else if (option.key == plugin->urids_.bufNominalBlock && value > 0 && blockLength == 0)
+            blockLength = value;
+    }
+    if (blockLength > 0)
+        plugin->setBlockSize(blockLength);
+    return plugin;
+}
+
+int32_t TAMO_CALL Lv2Plugin::engineHost(PluginDescriptor* descriptor, int32_t request, int32_t,
+                                        int32_t, void* ptr, float) {
+    if (descriptor == nullptr)
+        return 0;
+    auto* plugin = static_cast<Lv2Plugin*>(EffectBase::fromDescriptor(descriptor));
+    if (request == kHostSendEvents && plugin != nullptr && ptr != nullptr) {
+        plugin->queueEcho(static_cast<const EventList*>(ptr));
+        return 1;
+    }
+    return 0;
+}
+
+// --- ports ---------------------------------------------------------------------
+
+void Lv2Plugin::connectPort(uint32_t port, void* data) noexcept {
+    if (port == kControlInPort)
+        control_ = static_cast<const LV2_Atom_Sequence*>(data);
+    else if (port == kNotifyOutPort)
+        notify_ = static_cast<LV2_Atom_Sequence*>(data);
+    else if (port >= kFirstAudioPort && port < kFirstAudioPort + kAudioPortCount)
+        audio_[port - kFirstAudioPort] = static_cast<float*>(data);
+    else if (port == kKitPort)
+        kitPort_ = static_cast<const float*>(data);
+    else if (port >= kFirstParameterPort && port < kPortCount)
+        parameterPorts_[port - kFirstParameterPort] = static_cast<const float*>(data);
+}
+
+// --- stream --------------------------------------------------------------------
+
+void Lv2Plugin::activate() {
+    if (mapPath_[0] == '\0') {
+        char path[kMapPathCapacity];
+        programMapPath(currentKitIndex(), path, sizeof path);
+        LoadResult result;
+        loadMap(path, nullptr, &result);
+        adoptResult(result);
+    }
+    kitPortProgram_ = currentKitIndex();
+    applyAllParameters_ = true;
+    eventGate.store(false);
+    active_ = true;
+}
+
+void Lv2Plugin::deactivate() {
+    active_ = false;
+    suspend();
+}
+
+void Lv2Plugin::run(uint32_t frames) noexcept {
+    const auto length = static_cast<int32_t>(frames);
+    if (!active_ || length < 0) {
+        for (float* bus : audio_)
+            if (bus != nullptr)
+                std::memset(bus, 0, sizeof(float) * frames);
+        return;
+    }
+    readControls(frames);
+    blockEvents_.count = 0;
+    readMessages(frames);
+    if (blockEvents_.count > 0)
+        processEventList(reinterpret_cast<EventList*>(&blockEvents_));
+    processReplace(nullptr, audio_, length);
+    // Outside every engine call: a host that works synchronously loads the
+    // kit from inside this request, and the load must find no audio call.
+    requestLoad();
+    writeNotifications(frames);
+}
+
+void Lv2Plugin::readControls(uint32_t) noexcept {
+    if (kitPort_ != nullptr && std::isfinite(*kitPort_)) {
+        long program = std::lround(*kitPort_);
+        program = program < 0 ? 0 : program >= kProgramCount ? kProgramCount - 1 : program;
+        if (program != kitPortProgram_) {
+            kitPortProgram_ = static_cast<int32_t>(program);
+            setProgram(kitPortProgram_);
+            applyAllParameters_ = true;
+            wantedProgram_ = kitPortProgram_;
+            wantedPath_[0] = '\0';
+        }
+    }
+    // The ports are the parameters' values: what a port holds goes into the
+    // current kit, all of them after a kit change.
+    for (uint32_t i = 0; i < kParameterPortCount; ++i) {
+        if (parameterPorts_[i] == nullptr)
+            continue;
+        const float value = *parameterPorts_[i];
+        if (applyAllParameters_ || std::memcmp(&value, &appliedValues_[i], sizeof value) != 0) {
+            appliedValues_[i] = value;
+            setParameter(static_cast<int32_t>(i), value);
+        }
+    }
+    applyAllParameters_ = false;
+}
+
+void Lv2Plugin::readMessages(uint32_t frames) noexcept {
+    if (control_ == nullptr)
+        return;
+    LV2_ATOM_SEQUENCE_FOREACH(control_, event) {
+        if (event->body.type == urids_.midiEvent) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(event + 1);
+            if (event->body.size == 0 || event->body.size > 3 || bytes[0] >= 0xF0 ||
+                blockEvents_.count >= kMaxBlockEvents)
+                continue;
+            MidiEvent& midi = eventStore_[blockEvents_.count++];
+            const int64_t frame = event->time.frames;
+            midi.deltaFrames =
+                static_cast<int32_t>(frame < 0                               ? 0
+                                     : frame >= static_cast<int64_t>(frames) ? frames - 1
+                                                                             : frame);
+            for (uint32_t b = 0; b < 4; ++b)
+                midi.midiData[b] = b < event->body.size ? bytes[b] : 0;
+        } else if (event->body.type == urids_.atomObject) {
+            readObject(reinterpret_cast<const LV2_Atom_Object*>(&event->body));
+        }
+    }
+}
+
+void Lv2Plugin::readObject(const LV2_Atom_Object* object) noexcept {
+    const LV2_URID type = object->body.otype;
+    if (type == urids_.patchGet) {
+        sendMapPath_ = sendLabels_ = sendPanelState_ = true;
+    } else if (type == urids_.patchSet) {
+        const LV2_Atom* property = nullptr;
+        const LV2_Atom* value = nullptr;
+        lv2_atom_object_get(object, urids_.patchProperty, &property, urids_.patchValue, &value, 0);
+        if (property == nullptr || property->type != urids_.atomUrid ||
+            reinterpret_cast<const LV2_Atom_URID*>(property)->body != urids_.sampleMap ||
+            value == nullptr || value->type != urids_.atomPath || value->size == 0 ||
+            value->size >= kMapPathCapacity)
+            return;
+        const auto* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
+        if (text[value->size - 1] != '\0' || text[0] != '/')
+            return;
+        copyBounded(wantedPath_, text, sizeof wantedPath_);
+        wantedProgram_ = -1;
+    } else if (type == urids_.audition) {
+        const LV2_Atom* pad = nullptr;
+        lv2_atom_object_get(object, urids_.pad, &pad, 0);
+        // During a load the key map is the worker's: the click is dropped.
+        if (pad != nullptr && pad->type == urids_.atomInt && !workInFlight_) {
+            const int32_t index = reinterpret_cast<const LV2_Atom_Int*>(pad)->body;
+            if (index >= 0 && index < kPadCount)
+                auditionPad(index);
+        }
+    } else if (type == urids_.echo) {
+        const LV2_Atom* enabled = nullptr;
+        lv2_atom_object_get(object, urids_.enabled, &enabled, 0);
+        if (enabled != nullptr && enabled->type == urids_.atomBool) {
+            echoToHost.store(reinterpret_cast<const LV2_Atom_Bool*>(enabled)->body != 0);
+            sendPanelState_ = true;
+        }
+    }
+}
+
+// One load at a time: a change made while the worker is busy waits for its
+// answer, and only the latest one is carried out.
+void Lv2Plugin::requestLoad() noexcept {
+    if (workInFlight_ || (wantedProgram_ < 0 && wantedPath_[0] == '\0'))
+        return;
+    request_.program = wantedProgram_;
+    copyBounded(request_.previous, mapPath_, sizeof request_.previous);
+    copyBounded(request_.path, wantedPath_, sizeof request_.path);
+    wantedProgram_ = -1;
+    wantedPath_[0] = '\0';
+    workInFlight_ = true;
+    if (schedule_->schedule_work(schedule_->handle, usedSize(request_), &request_) !=
+        LV2_WORKER_SUCCESS)
+        workInFlight_ = false; // the host refused: the kit stays as it is
+}
+
+LV2_Worker_Status Lv2Plugin::work(LV2_Worker_Respond_Function respond,
+                                  LV2_Worker_Respond_Handle handle, uint32_t size,
+                                  const void* data) {
+    if (data == nullptr || size < offsetof(LoadRequest, path) + 1 || size > sizeof(LoadRequest))
+        return LV2_WORKER_ERR_UNKNOWN;
+    LoadRequest request;
+    std::memcpy(&request, data, size);
+    request.path[size - offsetof(LoadRequest, path) - 1] = '\0';
+    request.previous[sizeof request.previous - 1] = '\0';
+    if (request.program >= 0) {
+        char path[kMapPathCapacity];
+        programMapPath(request.program, path, sizeof path);
+        loadMap(path, nullptr, &result_);
+    } else {
+        loadMap(request.path, request.previous, &result_);
+    }
+    return respond(handle, usedSize(result_), &result_);
+}
+
+LV2_Worker_Status Lv2Plugin::workResponse(uint32_t size, const void* data) noexcept {
+    workInFlight_ = false;
+    if (data == nullptr || size < offsetof(LoadResult, path) + 1 || size > sizeof(LoadResult))
+        return LV2_WORKER_ERR_UNKNOWN;
+    const auto* result = static_cast<const LoadResult*>(data);
+    // Copied by field: the answer holds only the used part of the path.
+    for (int32_t pad = 0; pad < kPadCount; ++pad)
+        copyBounded(labels_[pad], result->labels[pad], sizeof labels_[pad]);
+    const size_t pathBytes = size - offsetof(LoadResult, path);
+    std::memcpy(mapPath_, result->path, pathBytes);
+    mapPath_[pathBytes - 1] = '\0';
+    sendMapPath_ = sendLabels_ = sendPanelState_ = true;
+    return LV2_WORKER_SUCCESS;
+}
+
+// --- kit loading (not on the audio thread) ----------------------------------------
+
+void Lv2Plugin::programMapPath(int32_t program, char* path, size_t capacity) {
+    char name[kKitNameSize + 16];
+    if (!getProgramNameAt(0, program, name))
+        name[0] = '\0';
+    if (std::strcmp(name, "Init") == 0)
+        std::snprintf(name, sizeof name, "Init %d", static_cast<int>(program + 1));
+    std::snprintf(path, capacity, "%s%s%s", bundle_, name, kMapSuffix);
+}
+
+void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* result) {
+    char enginePath[kMapPathCapacity + 2];
+    char fallbackMap[kMapPathCapacity + sizeof kFallbackMap];
+    std::snprintf(fallbackMap, sizeof fallbackMap, "%s%s", bundle_, kFallbackMap);
+    if (fallback == nullptr || fallback[0] == '\0')
+        fallback = fallbackMap;
+    const char* tried[] = {path, fallback, fallbackMap};
+    result->zones = 0;
+    result->path[0] = '\0';
+    for (int i = 0; i < 3; ++i) {
+        const char* candidate = tried[i];
+        if ((i > 0 && std::strcmp(candidate, tried[i - 1]) == 0) ||
+            !fits(candidate, sizeof result->path) ||
+            !engineForm(candidate, enginePath, sizeof enginePath))
+            continue;
+        loadKitMap(enginePath);
+        result->zones = loadedZoneCount();
+        if (result->zones > 0) {
+            copyBounded(result->path, candidate, sizeof result->path);
+            break;
+        }
+    }
+    for (int32_t pad = 0; pad < kPadCount; ++pad) {
+        const SampleZone* zone = padZone(pad);
+        copyBounded(result->labels[pad], zone != nullptr ? zone->name : "",
+                    sizeof result->labels[pad]);
+    }
+}
+
+void Lv2Plugin::adoptResult(const LoadResult& result) noexcept {
+    workResponse(usedSize(result), &result);
+}
+
+// --- notifications -------------------------------------------------------------------
+
+void Lv2Plugin::queueEcho(const EventList* events) noexcept {
+    for (int32_t i = 0; i < events->count && echoCount_ < kMaxPendingEchoes; ++i) {
+        const MidiEvent* event = eventAt(events, i);
+        if (event == nullptr)
+            continue;
+        PendingEcho& echo = echoes_[echoCount_++];
+        echo.frame = event->deltaFrames > 0 ? event->deltaFrames : 0;
+        // A note-on of velocity 0 goes out as the note-off it stands for.
+        const bool off = event->midiData[2] == 0;
+        echo.bytes[0] = static_cast<uint8_t>(
+            off ? (event->midiData[0] & 0x0F) | LV2_MIDI_MSG_NOTE_OFF : event->midiData[0]);
+        echo.bytes[1] = event->midiData[1];
+        echo.bytes[2] = off ? 0x40 : event->midiData[2];
+    }
+}
+
+void Lv2Plugin::writeMapPath(LV2_Atom_Forge* forge) noexcept {
+    LV2_Atom_Forge_Frame frame;
+    lv2_atom_forge_frame_time(forge, 0);
+    lv2_atom_forge_object(forge, &frame, 0, urids_.patchSet);
+    lv2_atom_forge_key(forge, urids_.patchProperty);
+    lv2_atom_forge_urid(forge, urids_.sampleMap);
+    lv2_atom_forge_key(forge, urids_.patchValue);
+    lv2_atom_forge_path(forge, mapPath_, static_cast<uint32_t>(std::strlen(mapPath_)));
+    lv2_atom_forge_pop(forge, &frame);
+}
+
+void Lv2Plugin::writeLabels(LV2_Atom_Forge* forge) noexcept {
+    LV2_Atom_Forge_Frame object;
+    LV2_Atom_Forge_Frame tuple;
+    lv2_atom_forge_frame_time(forge, 0);
+    lv2_atom_forge_object(forge, &object, 0, urids_.padLabels);
+    lv2_atom_forge_key(forge, urids_.labels);
+    lv2_atom_forge_tuple(forge, &tuple);
+    for (const auto& label : labels_)
+        lv2_atom_forge_string(forge, label, static_cast<uint32_t>(std::strlen(label)));
+    lv2_atom_forge_pop(forge, &tuple);
+    lv2_atom_forge_pop(forge, &object);
+}
+
+void Lv2Plugin::writePanelState(LV2_Atom_Forge* forge, int64_t frame, int32_t lights) noexcept {
+    LV2_Atom_Forge_Frame object;
+    lv2_atom_forge_frame_time(forge, frame);
+    lv2_atom_forge_object(forge, &object, 0, urids_.panelState);
+    lv2_atom_forge_key(forge, urids_.padLights);
+    lv2_atom_forge_int(forge, lights);
+    lv2_atom_forge_key(forge, urids_.enabled);
+    lv2_atom_forge_bool(forge, echoToHost.load());
+    lv2_atom_forge_pop(forge, &object);
+}
+
+void Lv2Plugin::writeNotifications(uint32_t frames) noexcept {
+    int32_t lights = 0;
+    for (int32_t pad = 0; pad < kPadCount; ++pad)
+        if (padIndicator[pad].load(std::memory_order_relaxed) != 0)
+            lights |= 1 << pad;
+    const bool echo = echoToHost.load();
+    if (lights != lastLights_ || echo != lastEcho_)
+        sendPanelState_ = true;
+
+    if (notify_ == nullptr) {
+        echoCount_ = 0;
+        return;
+    }
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map_));
+    lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(notify_),
+                              sizeof(LV2_Atom) + notify_->atom.size);
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+
+    if (sendMapPath_ && mapPath_[0] != '\0')
+        writeMapPath(&forge);
+    if (sendLabels_)
+        writeLabels(&forge);
+    sendMapPath_ = sendLabels_ = false;
+
+    // Echoed notes in frame order; those beyond this block move on to the next.
+    const auto length = static_cast<int64_t>(frames);
+    for (int64_t due = 0; due < length; ++due) {
+        for (int32_t i = 0; i < echoCount_; ++i) {
+            if (echoes_[i].frame != due)
+                continue;
+            lv2_atom_forge_frame_time(&forge, due);
+            lv2_atom_forge_atom(&forge, 3, urids_.midiEvent);
+            lv2_atom_forge_write(&forge, echoes_[i].bytes, 3);
+        }
+        bool later = false;
+        for (int32_t i = 0; i < echoCount_ && !later; ++i)
+            later = echoes_[i].frame > due;
+        if (!later)
+            break;
+    }
+    int32_t kept = 0;
+    for (int32_t i = 0; i < echoCount_; ++i)
+        if (echoes_[i].frame >= length) {
+            echoes_[kept] = echoes_[i];
+            echoes_[kept++].frame -= length;
+        }
+    echoCount_ = kept;
+
+    if (sendPanelState_) {
+        writePanelState(&forge, length > 0 ? length - 1 : 0, lights);
+        lastLights_ = lights;
+        lastEcho_ = echo;
+        sendPanelState_ = false;
+    }
+    lv2_atom_forge_pop(&forge, &sequence);
+}
+
+// --- state ----------------------------------------------------------------------------
+
+LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                                 const LV2_Feature* const* features) {
+    const int32_t program = currentKitIndex();
+    store(handle, urids_.stateProgram, &program, sizeof program, urids_.atomInt,
+          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+
+    uint8_t names[kProgramCount * (sizeof(LV2_Atom) + kKitNameSize + 8) + 64];
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map_));
+    lv2_atom_forge_set_buffer(&forge, names, sizeof names);
+    LV2_Atom_Forge_Frame tuple;
+    lv2_atom_forge_tuple(&forge, &tuple);
+    for (int32_t i = 0; i < kProgramCount; ++i) {
+        char name[kKitNameSize];
+        if (!getProgramNameAt(0, i, name))
+            name[0] = '\0';
+        lv2_atom_forge_string(&forge, name, static_cast<uint32_t>(std::strlen(name)));
+    }
+    lv2_atom_forge_pop(&forge, &tuple);
+    const auto* atom = reinterpret_cast<const LV2_Atom*>(names);
+    store(handle, urids_.stateProgramNames, LV2_ATOM_BODY_CONST(atom), atom->size, urids_.atomTuple,
+          LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+
+    if (mapPath_[0] == '\0')
+        return LV2_STATE_SUCCESS;
+    const auto* mapPath =
+        static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+    const auto* freePath =
+        static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+    char* abstract =
+        mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, mapPath_) : nullptr;
+    const char* stored = abstract != nullptr ? abstract : mapPath_;
+    store(handle, urids_.sampleMap, stored, static_cast<uint32_t>(std::strlen(stored) + 1),
+          urids_.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+    if (abstract != nullptr) {
+        if (freePath != nullptr)
+            freePath->free_path(freePath->handle, abstract);
+        else
+            std::free(abstract);
+    }
+    return LV2_STATE_SUCCESS;
+}
+
+LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                    const LV2_Feature* const* features) {
+    size_t size = 0;
+    uint32_t type = 0;
+    uint32_t flags = 0;
+
+    const void* names = retrieve(handle, urids_.stateProgramNames, &size, &type, &flags);
+    if (names != nullptr && type == urids_.atomTuple) {
+        int32_t program = 0;
+        const auto* item = static_cast<const LV2_Atom*>(names);
+        const auto* end =
+            reinterpret_cast<const LV2_Atom*>(static_cast<const uint8_t*>(names) + size);
+        while (item < end && program < kProgramCount &&
+               reinterpret_cast<const uint8_t*>(item) + sizeof(LV2_Atom) + item->size <=
+                   reinterpret_cast<const uint8_t*>(end)) {
+            if (item->type == urids_.atomString && item->size > 0) {
+                char name[kKitNameSize];
+                copyBounded(name, static_cast<const char*>(LV2_ATOM_BODY_CONST(item)),
+                            std::min<size_t>(sizeof name, item->size));
+                setProgram(program);
+                setProgramName(name);
+            }
+            ++program;
+            item = lv2_atom_tuple_next(item);
+        }
+    }
+
+    int32_t program = currentKitIndex();
+    const void* stored = retrieve(handle, urids_.stateProgram, &size, &type, &flags);
+    if (stored != nullptr && type == urids_.atomInt && size == sizeof(int32_t)) {
+        std::memcpy(&program, stored, sizeof program);
+        if (program < 0 || program >= kProgramCount)
+            program = currentKitIndex();
+    }
+    setProgram(program);
+    kitPortProgram_ = program;
+    applyAllParameters_ = true;
+    wantedProgram_ = -1;
+    wantedPath_[0] = '\0';
+
+    char programPath[kMapPathCapacity];
+    programMapPath(program, programPath, sizeof programPath);
+    char mapPath[kMapPathCapacity] = {};
+    const void* path = retrieve(handle, urids_.sampleMap, &size, &type, &flags);
+    if (path != nullptr && type == urids_.atomPath && size > 0) {
+        char abstract[kMapPathCapacity];
+        copyBounded(abstract, static_cast<const char*>(path),
+                    std::min<size_t>(sizeof abstract, size));
+        const auto* mapFeature =
+            static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
+        const auto* freePath =
+            static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+        char* absolute = mapFeature != nullptr
+                             ? mapFeature->absolute_path(mapFeature->handle, abstract)
+                             : nullptr;
+        copyBounded(mapPath, absolute != nullptr ? absolute : abstract, sizeof mapPath);
+        if (absolute != nullptr) {
+            if (freePath != nullptr)
+                freePath->free_path(freePath->handle, absolute);
+            else
+                std::free(absolute);
+        }
+    }
+    LoadResult result;
+    loadMap(mapPath[0] == '/' ? mapPath : programPath, programPath, &result);
+    adoptResult(result);
+    return LV2_STATE_SUCCESS;
+}
+
+} // namespace tamo_lv2

@@ -1,0 +1,155 @@
+// The drum instrument as an LV2 plug-in: the module's own engine (the kits,
+// the key map, the voice manager) behind LV2 ports, atom messages, the worker
+// and the state extension.
+//
+// Threads, as LV2 names them:
+// - instantiation (instantiate, activate, deactivate, save, restore, the
+//   destructor): may load a kit directly; never runs together with run();
+// - audio (run, work_response): never waits, locks or allocates. A kit change
+//   (the Kit port, a patch:Set of the sample map) becomes one worker request;
+//   while the worker loads, the engine's gate is taken and run() renders
+//   silence, as the module does while it loads;
+// - worker (work): loads the kit. A host may call it from inside run(); the
+//   request is therefore made after run() has left the engine, so the load
+//   never waits for the audio call that started it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/core/lv2.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include "instrument/DrumInstrument.h"
+#include "lv2/Lv2Protocol.h"
+#include "samples/SampleZone.h"
+
+namespace tamo_lv2 {
+
+// Longest map path the plug-in takes (native form, terminator included).
+constexpr int32_t kMapPathCapacity = 1024;
+// MIDI events one run() passes on; later ones of the same block are dropped.
+constexpr int32_t kMaxBlockEvents = 512;
+// Echoed notes waiting for their frame (a note-off may fall into a later block).
+constexpr int32_t kMaxPendingEchoes = 64;
+
+struct Urids {
+    LV2_URID atomBool, atomInt, atomFloat, atomPath, atomString, atomTuple, atomObject,
+        atomSequence, atomUrid, atomEventTransfer;
+    LV2_URID midiEvent;
+    LV2_URID patchSet, patchGet, patchProperty, patchValue;
+    LV2_URID sampleMap, audition, pad, echo, enabled, panelState, padLights, padLabels, labels;
+    LV2_URID stateProgram, stateProgramNames;
+    LV2_URID bufMaxBlock, bufNominalBlock;
+};
+
+// What run() asks the worker for, and what the worker answers. Only the used
+// part of `path` travels.
+struct LoadRequest {
+    int32_t program;                 // the Kit port's program, or -1 for `path`
+    char previous[kMapPathCapacity]; // loaded again when `path` gives no zones
+    char path[kMapPathCapacity];
+};
+struct LoadResult {
+    int32_t zones;
+    char labels[kPadCount][kZoneNameSize];
+    char path[kMapPathCapacity]; // the map now loaded
+};
+
+class Lv2Plugin : public DrumInstrument {
+  public:
+    // Null when a required feature is missing or memory ran out.
+    static Lv2Plugin* create(double sampleRate, const char* bundlePath,
+                             const LV2_Feature* const* features);
+    ~Lv2Plugin() override;
+
+    void connectPort(uint32_t port, void* data) noexcept;
+    void activate();
+    void deactivate();
+    void run(uint32_t frames) noexcept;
+
+    LV2_Worker_Status work(LV2_Worker_Respond_Function respond, LV2_Worker_Respond_Handle handle,
+                           uint32_t size, const void* data);
+    LV2_Worker_Status workResponse(uint32_t size, const void* data) noexcept;
+
+    LV2_State_Status save(LV2_State_Store_Function store, LV2_State_Handle handle,
+                          const LV2_Feature* const* features);
+    LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                             const LV2_Feature* const* features);
+
+    // The host callback the engine is built with: echoed notes and the
+    // engine's requests arrive here.
+    static int32_t TAMO_CALL engineHost(PluginDescriptor* descriptor, int32_t request,
+                                        int32_t index, int32_t value, void* ptr, float opt);
+
+  private:
+    explicit Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule);
+
+    void readControls(uint32_t frames) noexcept;
+    void readMessages(uint32_t frames) noexcept;
+    void readObject(const LV2_Atom_Object* object) noexcept;
+    void requestLoad() noexcept;
+    void writeNotifications(uint32_t frames) noexcept;
+    void writeMapPath(LV2_Atom_Forge* forge) noexcept;
+    void writeLabels(LV2_Atom_Forge* forge) noexcept;
+    void writePanelState(LV2_Atom_Forge* forge, int64_t frame, int32_t lights) noexcept;
+    void queueEcho(const EventList* events) noexcept;
+
+    // Loads one map (native path) into the engine and fills `result`; falls
+    // back to `fallback` when the map gives no zones. Not on the audio thread.
+    void loadMap(const char* path, const char* fallback, LoadResult* result);
+    void programMapPath(int32_t program, char* path, size_t capacity);
+    void adoptResult(const LoadResult& result) noexcept;
+
+    Urids urids_{};
+    const LV2_URID_Map* map_;
+    const LV2_Worker_Schedule* schedule_;
+    char bundle_[kMapPathCapacity] = {};
+
+    // Ports.
+    const LV2_Atom_Sequence* control_ = nullptr;
+    LV2_Atom_Sequence* notify_ = nullptr;
+    float* audio_[kAudioPortCount] = {};
+    const float* kitPort_ = nullptr;
+    const float* parameterPorts_[kParameterPortCount] = {};
+
+    // Audio-thread state.
+    float appliedValues_[kParameterPortCount] = {};
+    bool applyAllParameters_ = true;
+    int32_t kitPortProgram_ = 0;             // the program the Kit port asked for last
+    int32_t wantedProgram_ = -1;             // a program map waiting for the worker
+    char wantedPath_[kMapPathCapacity] = {}; // a map path waiting for the worker
+    bool workInFlight_ = false;
+    bool active_ = false;
+    bool sendMapPath_ = false;
+    bool sendLabels_ = false;
+    bool sendPanelState_ = false;
+    int32_t lastLights_ = -1;
+    bool lastEcho_ = false;
+    char mapPath_[kMapPathCapacity] = {}; // the map loaded now
+    char labels_[kPadCount][kZoneNameSize] = {};
+
+    struct BlockEvents {
+        int32_t count;
+        int32_t reserved;
+        MidiEvent* events[kMaxBlockEvents];
+    };
+    BlockEvents blockEvents_{};
+    MidiEvent eventStore_[kMaxBlockEvents] = {};
+
+    struct PendingEcho {
+        int64_t frame; // frames from the start of the current block
+        uint8_t bytes[3];
+    };
+    PendingEcho echoes_[kMaxPendingEchoes] = {};
+    int32_t echoCount_ = 0;
+
+    LoadRequest request_{};
+    LoadResult result_{}; // the worker's, written only in work()
+};
+
+} // namespace tamo_lv2

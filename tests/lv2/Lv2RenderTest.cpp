@@ -1,0 +1,198 @@
+// The demo groove through the LV2 plug-in, as MIDI atoms at their frames,
+// must give the same output buses, bit for bit, as tamo-host rendering it
+// through the module with the same kit, parameters and block size; and as the
+// module again when the host cuts the blocks differently, 1 frame included.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BlockScheduler.h"
+#include "HostProgram.h"
+#include "Lv2TestHost.h"
+#include "MidiFile.h"
+#include "ModuleHost.h"
+#include "TempoMap.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+constexpr uint32_t kRate = 44100;
+constexpr int32_t kBlock = 512;
+constexpr uint32_t kMaxBlock = 4096;
+constexpr double kTailSeconds = 1.0;
+// A few pads on other outputs, so every bus carries sound; the master lower.
+const std::vector<std::pair<int, float>> kParameters = {
+    {0, 0.55f}, {58, 0.4f}, {59, 0.6f}, {62, 0.8f}, {63, 1.0f}, {60, 0.2f}, {22, 0.7f}, {40, 0.3f}};
+
+using Buses = std::vector<std::vector<float>>;
+
+// The float samples of a WAVE file's data chunk.
+std::vector<float> waveFloats(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t position = 12;
+    while (position + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + position + 4, 4);
+        if (bytes.compare(position, 4, "data") == 0) {
+            std::vector<float> samples(std::min<size_t>(size, bytes.size() - position - 8) / 4);
+            std::memcpy(samples.data(), bytes.data() + position + 8, samples.size() * 4);
+            return samples;
+        }
+        position += 8 + size + (size & 1u);
+    }
+    return {};
+}
+
+Buses renderModule() {
+    testfiles::ScratchFolder folder("lv2-module");
+    std::vector<std::string> args = {"render",
+                                     TAMO_GROOVE_FILE,
+                                     "-o",
+                                     folder.path().string(),
+                                     "--no-progress",
+                                     "--format",
+                                     "float",
+                                     "--program",
+                                     "0",
+                                     "--block",
+                                     std::to_string(kBlock),
+                                     "--tail",
+                                     "1"};
+    for (const auto& [index, value] : kParameters) {
+        std::ostringstream setting;
+        setting << index << "=" << value;
+        args.insert(args.end(), {"--param", setting.str()});
+    }
+    std::ostringstream out, err;
+    tamohost::HostConsole console{out, err, false};
+    EXPECT_EQ(tamohost::runHostProgram(args, console), tamohost::kExitOk) << err.str();
+    Buses buses;
+    for (int bus = 1; bus <= 6; ++bus)
+        buses.push_back(waveFloats(folder.file("out" + std::to_string(bus) + ".wav")));
+    return buses;
+}
+
+std::vector<tamohost::ScheduledEvent> grooveEvents() {
+    tamohost::MidiFile song;
+    std::string error;
+    EXPECT_TRUE(song.load(TAMO_GROOVE_FILE, &error)) << error;
+    const tamohost::TempoMap tempo(song.ticksPerQuarter(), song.tempoChanges(), kRate);
+    std::vector<tamohost::ScheduledEvent> events;
+    for (const auto& message : song.messages())
+        events.push_back(
+            {tempo.frameAt(message.tick), message.status, message.data1, message.data2});
+    return events;
+}
+
+// Cuts the render into blocks with lengths taken in turn from `blocks` and
+// hands each block's events and length to `render`, which appends the audio.
+template <typename Render>
+Buses renderInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFrames, Render render) {
+    tamohost::BlockScheduler scheduler(grooveEvents());
+    Buses buses(6);
+    size_t turn = 0;
+    std::vector<hostlib::PluginInstance::Midi> blockEvents;
+    for (int64_t start = 0; start < totalFrames;) {
+        const auto frames =
+            uint32_t(std::min<int64_t>(blocks[turn++ % blocks.size()], totalFrames - start));
+        blockEvents.clear();
+        scheduler.take(start, int32_t(frames), &blockEvents);
+        render(blockEvents, frames, &buses);
+        start += frames;
+    }
+    return buses;
+}
+
+// The module through our own host library, for block lengths tamo-host
+// does not offer.
+Buses renderModuleInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFrames) {
+    hostlib::LoadedModule module;
+    std::string error;
+    EXPECT_TRUE(module.load(hostlib::defaultModulePath(), &error)) << error;
+    auto plugin = hostlib::PluginInstance::create(module.entry());
+    EXPECT_TRUE(plugin != nullptr);
+    if (plugin == nullptr)
+        return {};
+    plugin->dispatch(kOpSetProgram, 0, 0);
+    for (const auto& [index, value] : kParameters)
+        plugin->setParameter(index, value);
+    plugin->start(float(kRate), kMaxBlock);
+    Buses buses =
+        renderInBlocks(blocks, totalFrames, [&](const auto& events, uint32_t frames, Buses* out) {
+            if (!events.empty())
+                plugin->sendMidi(events);
+            plugin->process(int32_t(frames));
+            for (int bus = 0; bus < 6; ++bus)
+                (*out)[size_t(bus)].insert((*out)[size_t(bus)].end(), plugin->bus(bus).begin(),
+                                           plugin->bus(bus).begin() + frames);
+        });
+    plugin->dispatch(kOpSetActive, 0, 0);
+    return buses;
+}
+
+Buses renderPlugin(const std::vector<uint32_t>& blocks, int64_t totalFrames) {
+    lv2test::Instance plugin(kRate, kMaxBlock, lv2test::WorkerMode::Threaded);
+    EXPECT_TRUE(plugin.valid());
+    if (!plugin.valid())
+        return {};
+    plugin.setKit(0);
+    for (const auto& [index, value] : kParameters)
+        plugin.setParameter(index, value);
+    plugin.activate();
+    Buses buses =
+        renderInBlocks(blocks, totalFrames, [&](const auto& events, uint32_t frames, Buses* out) {
+            for (const auto& event : events)
+                plugin.midi(event.delta, event.status, event.data1, event.data2);
+            plugin.run(frames);
+            for (int bus = 0; bus < 6; ++bus)
+                (*out)[size_t(bus)].insert((*out)[size_t(bus)].end(), plugin.bus(bus),
+                                           plugin.bus(bus) + frames);
+        });
+    plugin.deactivate();
+    return buses;
+}
+
+void expectSameBits(const Buses& expected, const Buses& actual, const char* what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (size_t bus = 0; bus < expected.size(); ++bus) {
+        ASSERT_EQ(actual[bus].size(), expected[bus].size()) << what << " out" << bus + 1;
+        size_t differing = 0;
+        for (size_t i = 0; i < expected[bus].size(); ++i)
+            differing += std::memcmp(&expected[bus][i], &actual[bus][i], sizeof(float)) != 0;
+        EXPECT_EQ(differing, 0u) << what << ": out" << bus + 1 << " differs in " << differing
+                                 << " of " << expected[bus].size() << " samples";
+    }
+}
+
+TEST(Lv2Render, GrooveMatchesTheModuleBitForBit) {
+    const Buses module = renderModule();
+    ASSERT_EQ(module.size(), 6u);
+    for (const auto& bus : module) {
+        ASSERT_FALSE(bus.empty());
+        float peak = 0.0f;
+        for (float sample : bus)
+            peak = std::max(peak, std::abs(sample));
+        EXPECT_GT(peak, 0.01f) << "every bus carries sound";
+    }
+    const auto total = int64_t(module[0].size());
+    expectSameBits(module, renderPlugin({kBlock}, total), "blocks of 512");
+    // Hosts cut blocks as they like: lengths that change from call to call,
+    // single frames and the announced maximum.
+}
+
+// Hosts cut blocks as they like: lengths that change from call to call,
+// single frames and the announced maximum. Where a block ends decides when
+// finished voices are freed, so the module is driven with the same cuts.
+TEST(Lv2Render, AnyBlockLengthsMatchTheModuleCutTheSameWay) {
+    const int64_t total = kRate * 12;
+    const std::vector<uint32_t> cuts = {1, 1, 7, kMaxBlock, 333, 64, 1, 2048, 127, 2};
+    const Buses module = renderModuleInBlocks(cuts, total);
+    expectSameBits(module, renderPlugin(cuts, total), "changing block lengths");
+}
+
+} // namespace

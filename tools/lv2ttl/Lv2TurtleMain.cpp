@@ -1,0 +1,241 @@
+// Writes the LV2 bundle's Turtle from the engine itself: manifest.ttl,
+// tamo.ttl (the plug-in: ports with the parameters' names and defaults, the
+// Kit port's programs) and tamo_ui.ttl (the panel). One source for the data,
+// so the Turtle cannot drift from what the plug-in answers.
+//
+// usage: tamo-lv2-turtle BUNDLE_FOLDER DSP_BINARY UI_BINARY
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "instrument/DrumInstrument.h"
+#include "lv2/Lv2Protocol.h"
+
+namespace {
+
+using namespace tamo_lv2;
+
+const char kPrefixes[] = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+                         "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+                         "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
+                         "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                         "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+                         "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+                         "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+                         "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
+                         "@prefix pg: <http://lv2plug.in/ns/ext/port-groups#> .\n"
+                         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+                         "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
+                         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                         "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
+                         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+                         "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
+
+// The six choices of a pad's output parameter (value k/5 plays on output
+// index k; indices 0 and 1 are stereo pairs).
+const char* const kOutputChoices[6] = {"Outputs 1+2", "Outputs 2+3", "Output 3",
+                                       "Output 4",    "Output 5",    "Output 6"};
+const char* const kPadParameterWords[4] = {"volume", "tune", "pan", "output"};
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string trimmed(const char* text) {
+    std::string s(text);
+    const size_t first = s.find_first_not_of(' ');
+    const size_t last = s.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
+}
+
+std::string number(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", static_cast<double>(value));
+    std::string s(text);
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s;
+}
+
+std::string parameterSymbol(int32_t index) {
+    if (index == kParamVolume)
+        return "volume";
+    if (index == kParamVelocity)
+        return "velocity";
+    const int32_t block = (index - kParamPadVolume) / kPadCount;
+    const int32_t pad = (index - kParamPadVolume) % kPadCount;
+    return "pad" + std::to_string(pad + 1) + "_" + kPadParameterWords[block];
+}
+
+std::string plugin() {
+    return std::string("<") + kPluginUri + ">";
+}
+
+std::string pluginTurtle(DrumInstrument& instrument) {
+    std::ostringstream t;
+    t << kPrefixes;
+    t << "<" << kSampleMap << ">\n    a lv2:Parameter ;\n    rdfs:label \"Sample map\" ;\n"
+      << "    rdfs:comment \"A sample map file; loading it replaces the kit's sounds.\" ;\n"
+      << "    rdfs:range atom:Path .\n\n";
+    t << "<" << TAMO_LV2_PREFIX "out12>\n    a pg:StereoGroup, pg:OutputGroup ;\n"
+      << "    lv2:symbol \"out12\" ;\n    rdfs:label \"Outputs 1 and 2\" .\n\n";
+
+    char text[kMapNameLength];
+    instrument.getProductName(text);
+    const std::string product = text;
+    instrument.getVendorName(text);
+    const std::string vendor = text;
+    t << "<" << TAMO_LV2_PREFIX "project>\n    a doap:Project ;\n"
+      << "    doap:name " << quoted(product) << " ;\n"
+      << "    doap:maintainer [ foaf:name " << quoted(vendor) << " ] .\n\n";
+    t << plugin() << "\n    a lv2:Plugin, lv2:InstrumentPlugin ;\n"
+      << "    doap:name " << quoted(product) << " ;\n"
+      << "    lv2:project <" << TAMO_LV2_PREFIX "project> ;\n"
+      << "    lv2:minorVersion 0 ;\n    lv2:microVersion " << instrument.getVendorVersion()
+      << " ;\n"
+      << "    lv2:requiredFeature urid:map, work:schedule ;\n"
+      << "    lv2:optionalFeature lv2:hardRTCapable, opts:options, state:mapPath, "
+         "state:freePath ;\n"
+      << "    lv2:extensionData state:interface, work:interface ;\n"
+      << "    opts:supportedOption bufsz:maxBlockLength, bufsz:nominalBlockLength ;\n"
+      << "    patch:writable <" << kSampleMap << "> ;\n"
+      << "    pg:mainOutput <" << TAMO_LV2_PREFIX "out12> ;\n"
+      << "    ui:ui <" << kUiUri << "> ;\n"
+      << "    lv2:port [\n";
+
+    t << "        a lv2:InputPort, atom:AtomPort ;\n"
+      << "        atom:bufferType atom:Sequence ;\n"
+      << "        atom:supports midi:MidiEvent, patch:Message ;\n"
+      << "        lv2:designation lv2:control ;\n"
+      << "        lv2:index " << kControlInPort << " ;\n"
+      << "        lv2:symbol \"control\" ;\n        lv2:name \"Control\"\n    ] , [\n";
+    t << "        a lv2:OutputPort, atom:AtomPort ;\n"
+      << "        atom:bufferType atom:Sequence ;\n"
+      << "        atom:supports midi:MidiEvent, patch:Message ;\n"
+      << "        lv2:designation lv2:control ;\n"
+      << "        rsz:minimumSize 16384 ;\n"
+      << "        lv2:index " << kNotifyOutPort << " ;\n"
+      << "        lv2:symbol \"notify\" ;\n        lv2:name \"Notify\"\n    ]";
+
+    for (uint32_t bus = 0; bus < kAudioPortCount; ++bus) {
+        OutputInfo info{};
+        instrument.getOutputInfo(static_cast<int32_t>(bus), &info);
+        t << " , [\n        a lv2:OutputPort, lv2:AudioPort ;\n"
+          << "        lv2:index " << kFirstAudioPort + bus << " ;\n"
+          << "        lv2:symbol \"out" << bus + 1 << "\" ;\n"
+          << "        lv2:name " << quoted(info.label);
+        if (bus < 2)
+            t << " ;\n        pg:group <" << TAMO_LV2_PREFIX "out12> ;\n"
+              << "        lv2:designation " << (bus == 0 ? "pg:left" : "pg:right");
+        t << "\n    ]";
+    }
+
+    t << " , [\n        a lv2:InputPort, lv2:ControlPort ;\n"
+      << "        lv2:index " << kKitPort << " ;\n"
+      << "        lv2:symbol \"kit\" ;\n        lv2:name \"Kit\" ;\n"
+      << "        lv2:portProperty lv2:integer, lv2:enumeration ;\n"
+      << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum "
+      << kProgramCount - 1;
+    std::set<std::string> seen;
+    for (int32_t program = 0; program < kProgramCount; ++program) {
+        char kit[kKitNameSize];
+        instrument.getProgramNameAt(0, program, kit);
+        std::string label = kit;
+        if (!seen.insert(label).second)
+            label += " (" + std::to_string(program + 1) + ")";
+        t << " ;\n        lv2:scalePoint [ rdfs:label " << quoted(label) << " ; rdf:value "
+          << program << " ]";
+    }
+    t << "\n    ]";
+
+    for (int32_t index = 0; index < kKitParameterCount; ++index) {
+        char label[kParamNameSize];
+        instrument.getParameterName(index, label);
+        t << " , [\n        a lv2:InputPort, lv2:ControlPort ;\n"
+          << "        lv2:index " << kFirstParameterPort + static_cast<uint32_t>(index) << " ;\n"
+          << "        lv2:symbol " << quoted(parameterSymbol(index)) << " ;\n"
+          << "        lv2:name " << quoted(trimmed(label)) << " ;\n"
+          << "        lv2:default " << number(instrument.kitValue(index)) << " ;\n"
+          << "        lv2:minimum 0.0 ;\n        lv2:maximum 1.0";
+        if (index >= kParamPadOutput) {
+            t << " ;\n        lv2:portProperty lv2:enumeration";
+            for (int choice = 0; choice < 6; ++choice)
+                t << " ;\n        lv2:scalePoint [ rdfs:label " << quoted(kOutputChoices[choice])
+                  << " ; rdf:value " << number(static_cast<float>(choice) / 5.0f) << " ]";
+        }
+        t << "\n    ]";
+    }
+    t << " .\n";
+    return "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n" + t.str();
+}
+
+// The panel: an X11 UI in its own binary, driven by the host's idle calls. It
+// hears every control port and the notify port's messages.
+std::string uiTurtle() {
+    std::ostringstream t;
+    t << kPrefixes;
+    t << "<" << kUiUri << ">\n    a ui:X11UI ;\n"
+      << "    lv2:requiredFeature urid:map, ui:idleInterface ;\n"
+      << "    lv2:optionalFeature ui:parent, ui:resize, ui:noUserResize ;\n"
+      << "    lv2:extensionData ui:idleInterface ;\n"
+      << "    ui:portNotification [\n        ui:plugin " << plugin() << " ;\n"
+      << "        lv2:symbol \"notify\" ;\n        ui:protocol atom:eventTransfer ;\n"
+      << "        ui:notifyType atom:Object\n    ] , [\n        ui:plugin " << plugin()
+      << " ;\n        lv2:symbol \"kit\" ;\n        ui:protocol ui:floatProtocol\n    ]";
+    for (int32_t index = 0; index < kKitParameterCount; ++index)
+        t << " , [\n        ui:plugin " << plugin() << " ;\n        lv2:symbol "
+          << quoted(parameterSymbol(index)) << " ;\n        ui:protocol ui:floatProtocol\n    ]";
+    t << " .\n";
+    return t.str();
+}
+
+std::string manifestTurtle(const std::string& dspBinary, const std::string& uiBinary) {
+    std::ostringstream t;
+    t << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+      << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+      << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n"
+      << plugin() << "\n    a lv2:Plugin ;\n    lv2:binary <" << dspBinary << "> ;\n"
+      << "    rdfs:seeAlso <tamo.ttl> .\n\n"
+      << "<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <" << uiBinary << "> ;\n"
+      << "    rdfs:seeAlso <tamo_ui.ttl> .\n";
+    return t.str();
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        std::cerr << "tamo-lv2-turtle: cannot write " << path << "\n";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: tamo-lv2-turtle BUNDLE_FOLDER DSP_BINARY UI_BINARY\n";
+        return 2;
+    }
+    DrumInstrument instrument(nullptr);
+    if (!instrument.isComplete()) {
+        std::cerr << "tamo-lv2-turtle: out of memory\n";
+        return 1;
+    }
+    const std::string folder = argv[1];
+    const bool written = writeFile(folder + "/manifest.ttl", manifestTurtle(argv[2], argv[3])) &&
+                         writeFile(folder + "/tamo.ttl", pluginTurtle(instrument)) &&
+                         writeFile(folder + "/tamo_ui.ttl", uiTurtle());
+    return written ? 0 : 1;
+}
