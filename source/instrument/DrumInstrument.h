@@ -142,6 +142,9 @@ class DrumInstrument : public ExtendedEffect {
     // audio side for the whole load (audio renders silence meanwhile). The
     // only writer of the key map, the pads' first cells and the group limits.
     void loadKitMap(const char* mapFileName);
+    // Lets host events through, as updateKitSamples does after its load: for
+    // a host layer that chooses and loads its maps itself.
+    void openEventGate() noexcept { eventGate_.store(false); }
 
   protected:
     // Notifies the editor that the pad labels changed (a kit was loaded).

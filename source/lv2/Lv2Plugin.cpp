@@ -183,7 +183,7 @@ void Lv2Plugin::activate() {
     }
     kitPortProgram_ = currentKitIndex();
     applyAllParameters_ = true;
-    eventGate.store(false);
+    openEventGate();
     active_ = true;
 }
 
@@ -292,7 +292,7 @@ void Lv2Plugin::readObject(const LV2_Atom_Object* object) noexcept {
         const LV2_Atom* enabled = nullptr;
         lv2_atom_object_get(object, urids_.enabled, &enabled, 0);
         if (enabled != nullptr && enabled->type == urids_.atomBool) {
-            echoToHost.store(reinterpret_cast<const LV2_Atom_Bool*>(enabled)->body != 0);
+            setEchoEnabled(reinterpret_cast<const LV2_Atom_Bool*>(enabled)->body != 0);
             sendPanelState_ = true;
         }
     }
@@ -441,16 +441,16 @@ void Lv2Plugin::writePanelState(LV2_Atom_Forge* forge, int64_t frame, int32_t li
     lv2_atom_forge_key(forge, urids_.padLights);
     lv2_atom_forge_int(forge, lights);
     lv2_atom_forge_key(forge, urids_.enabled);
-    lv2_atom_forge_bool(forge, echoToHost.load());
+    lv2_atom_forge_bool(forge, echoEnabled());
     lv2_atom_forge_pop(forge, &object);
 }
 
 void Lv2Plugin::writeNotifications(uint32_t frames) noexcept {
     int32_t lights = 0;
     for (int32_t pad = 0; pad < kPadCount; ++pad)
-        if (padIndicator[pad].load(std::memory_order_relaxed) != 0)
+        if (padSounding(pad))
             lights |= 1 << pad;
-    const bool echo = echoToHost.load();
+    const bool echo = echoEnabled();
     if (lights != lastLights_ || echo != lastEcho_)
         sendPanelState_ = true;
 
