@@ -57,6 +57,14 @@ const void* feature(const LV2_Feature* const* features, const char* uri) noexcep
 }
 
 // Size of a request or result up to the end of its path text.
+// The program a Kit port value (finite) stands for: the nearest, held to 0..19.
+int32_t portProgram(float value) noexcept {
+    const long program = std::lround(value);
+    return static_cast<int32_t>(program < 0                ? 0
+                                : program >= kProgramCount ? kProgramCount - 1
+                                                           : program);
+}
+
 template <typename Message> uint32_t usedSize(const Message& message) noexcept {
     return static_cast<uint32_t>(offsetof(Message, path) + std::strlen(message.path) + 1);
 }
@@ -94,6 +102,8 @@ Lv2Plugin::Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedul
     urids_.stateProgramNames = urid(kStateProgramNames);
     urids_.bufMaxBlock = urid(LV2_BUF_SIZE__maxBlockLength);
     urids_.bufNominalBlock = urid(LV2_BUF_SIZE__nominalBlockLength);
+    // The forge maps its URIs here: a host's map may lock or allocate.
+    lv2_atom_forge_init(&notifyForge_, const_cast<LV2_URID_Map*>(map));
     for (int32_t i = 0; i < kMaxBlockEvents; ++i) {
         eventStore_[i].type = kEventTypeMidi;
         eventStore_[i].byteSize = kMidiEventByteSize;
@@ -174,6 +184,10 @@ void Lv2Plugin::connectPort(uint32_t port, void* data) noexcept {
 // --- stream --------------------------------------------------------------------
 
 void Lv2Plugin::activate() {
+    // A Kit port already connected chooses the first kit, which saves the
+    // first run() a second load.
+    if (mapPath_[0] == '\0' && kitPort_ != nullptr && std::isfinite(*kitPort_))
+        setProgram(portProgram(*kitPort_));
     if (mapPath_[0] == '\0') {
         char path[kMapPathCapacity];
         programMapPath(currentKitIndex(), path, sizeof path);
@@ -214,10 +228,9 @@ void Lv2Plugin::run(uint32_t frames) noexcept {
 
 void Lv2Plugin::readControls(uint32_t) noexcept {
     if (kitPort_ != nullptr && std::isfinite(*kitPort_)) {
-        long program = std::lround(*kitPort_);
-        program = program < 0 ? 0 : program >= kProgramCount ? kProgramCount - 1 : program;
+        const int32_t program = portProgram(*kitPort_);
         if (program != kitPortProgram_) {
-            kitPortProgram_ = static_cast<int32_t>(program);
+            kitPortProgram_ = program;
             setProgram(kitPortProgram_);
             applyAllParameters_ = true;
             wantedProgram_ = kitPortProgram_;
@@ -458,8 +471,7 @@ void Lv2Plugin::writeNotifications(uint32_t frames) noexcept {
         echoCount_ = 0;
         return;
     }
-    LV2_Atom_Forge forge;
-    lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map_));
+    LV2_Atom_Forge& forge = notifyForge_;
     lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(notify_),
                               sizeof(LV2_Atom) + notify_->atom.size);
     LV2_Atom_Forge_Frame sequence;

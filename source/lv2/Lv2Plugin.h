@@ -117,6 +117,8 @@ class Lv2Plugin : public DrumInstrument {
     const float* kitPort_ = nullptr;
     const float* parameterPorts_[kParameterPortCount] = {};
 
+    LV2_Atom_Forge notifyForge_{};
+
     // Audio-thread state.
     float appliedValues_[kParameterPortCount] = {};
     bool applyAllParameters_ = true;

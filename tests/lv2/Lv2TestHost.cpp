@@ -31,6 +31,8 @@ LV2_URID uri(const char* text) {
 
 } // namespace
 
+thread_local bool inPluginRun = false;
+
 std::string bundleFolder() {
     const char* bundle = std::getenv("TAMO_BUNDLE");
     return std::string(bundle != nullptr ? bundle : ".") + "/tamo.lv2/";
@@ -208,7 +210,9 @@ double Instance::run(uint32_t frames) {
     notify->type = uri(LV2_ATOM__Chunk);
     notify->size = uint32_t(kAtomBufferBytes - sizeof(LV2_Atom));
     const auto start = std::chrono::steady_clock::now();
+    inPluginRun = true;
     lilv_instance_run(instance_, frames);
+    inPluginRun = false;
     const auto end = std::chrono::steady_clock::now();
     readNotices(frames);
     rendered_ += frames;
@@ -273,6 +277,14 @@ LV2_Worker_Status Instance::schedule(LV2_Worker_Schedule_Handle handle, uint32_t
                                      const void* data) {
     auto* self = static_cast<Instance*>(handle);
     const auto* bytes = static_cast<const uint8_t*>(data);
+    // The host's own work (queueing, or the whole load when synchronous) is
+    // not the plug-in's run().
+    const bool wasInRun = inPluginRun;
+    inPluginRun = false;
+    struct Restore {
+        bool value;
+        ~Restore() { inPluginRun = value; }
+    } restore{wasInRun};
     if (self->mode_ == WorkerMode::Synchronous) {
         ++self->busy_;
         self->worker_->work(self->instance_->lv2_handle, respond, self, size, data);

@@ -25,6 +25,10 @@
 
 namespace lv2test {
 
+// Set on the thread that calls the plug-in's run() while the plug-in's own
+// code runs (not the host's), for tests that count allocations there.
+extern thread_local bool inPluginRun;
+
 // The built bundle folder (with a trailing slash).
 std::string bundleFolder();
 
