@@ -14,6 +14,9 @@
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 
+#include "Common/BoundedText.h"
+#include "Common/Limits.h"
+#include "platform/Platform.h"
 #include "samples/SampleZone.h"
 
 namespace tamo_lv2 {
@@ -22,19 +25,6 @@ namespace {
 
 const char kMapSuffix[] = ".txt";
 const char kFallbackMap[] = "Drums.smps";
-
-// Copies at most capacity - 1 characters and always terminates.
-void copyBounded(char* target, const char* source, size_t capacity) noexcept {
-    size_t length = 0;
-    while (length + 1 < capacity && source[length] != '\0')
-        ++length;
-    std::memcpy(target, source, length);
-    target[length] = '\0';
-}
-
-bool fits(const char* text, size_t capacity) noexcept {
-    return std::strlen(text) < capacity;
-}
 
 // A native absolute path in the engine's form: a leading double backslash
 // stands for the root, every separator a backslash.
@@ -374,6 +364,7 @@ void Lv2Plugin::programMapPath(int32_t program, char* path, size_t capacity) {
 
 void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* result) {
     char enginePath[kMapPathCapacity + 2];
+    char resolved[kPathSize];
     char fallbackMap[kMapPathCapacity + sizeof kFallbackMap];
     std::snprintf(fallbackMap, sizeof fallbackMap, "%s%s", bundle_, kFallbackMap);
     if (fallback == nullptr || fallback[0] == '\0')
@@ -384,15 +375,15 @@ void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* resu
     for (int i = 0; i < 3; ++i) {
         const char* candidate = tried[i];
         if ((i > 0 && std::strcmp(candidate, tried[i - 1]) == 0) ||
-            !fits(candidate, sizeof result->path) ||
-            !engineForm(candidate, enginePath, sizeof enginePath))
+            !engineForm(candidate, enginePath, sizeof enginePath) ||
+            !platformResolvePath(enginePath, resolved, sizeof resolved) ||
+            !platformNativePath(resolved, result->path, sizeof result->path))
             continue;
-        loadKitMap(enginePath);
+        loadKitMap(resolved);
         result->zones = loadedZoneCount();
-        if (result->zones > 0) {
-            copyBounded(result->path, candidate, sizeof result->path);
+        if (result->zones > 0)
             break;
-        }
+        result->path[0] = '\0';
     }
     for (int32_t pad = 0; pad < kPadCount; ++pad) {
         const SampleZone* zone = padZone(pad);

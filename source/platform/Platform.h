@@ -61,6 +61,13 @@ void platformClose(PlatformFile file);
 // False when it does not fit.
 bool platformNativePath(const char* path, char* native, size_t capacity);
 
+// The module path of an existing file with every link and "." or ".." part
+// resolved (on POSIX systems with the leading double backslash of a root
+// path), bounded by capacity. A map reached through a link then finds its
+// sample folder beside the real file. False when the file cannot be found or
+// the answer does not fit.
+bool platformResolvePath(const char* path, char* resolved, size_t capacity);
+
 // --- diagnostics ----------------------------------------------------------------
 
 // Writes the text to the standard error stream as it is.

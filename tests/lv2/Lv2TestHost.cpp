@@ -8,6 +8,7 @@
 #include <lv2/state/state.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -206,6 +207,11 @@ void Instance::get() {
 }
 
 double Instance::run(uint32_t frames) {
+    if (frames > maxBlock_) {
+        std::fprintf(stderr, "test host: a block of %u frames, longer than the announced %u\n",
+                     frames, maxBlock_);
+        std::abort();
+    }
     auto* notify = reinterpret_cast<LV2_Atom*>(notify_.data());
     notify->type = uri(LV2_ATOM__Chunk);
     notify->size = uint32_t(kAtomBufferBytes - sizeof(LV2_Atom));

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -53,6 +54,21 @@ bool platformNativePath(const char* path, char* native, size_t capacity) {
         return false;
     for (size_t i = 0; i <= length; ++i)
         native[i] = from[i] == '\\' ? '/' : from[i];
+    return true;
+}
+
+bool platformResolvePath(const char* path, char* resolved, size_t capacity) {
+    char native[kPathSize];
+    char real[PATH_MAX];
+    if (resolved == nullptr || !platformNativePath(path, native, sizeof native) ||
+        realpath(native, real) == nullptr)
+        return false;
+    const size_t length = std::strlen(real);
+    if (length + 2 > capacity)
+        return false;
+    resolved[0] = '\\';
+    for (size_t i = 0; i <= length; ++i)
+        resolved[i + 1] = real[i] == '/' ? '\\' : real[i];
     return true;
 }
 

@@ -32,6 +32,14 @@ bool platformNativePath(const char* path, char* native, size_t capacity) {
     return true;
 }
 
+bool platformResolvePath(const char* path, char* resolved, size_t capacity) {
+    if (path == nullptr || resolved == nullptr || capacity == 0 ||
+        GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD length = GetFullPathNameA(path, static_cast<DWORD>(capacity), resolved, nullptr);
+    return length > 0 && length < capacity;
+}
+
 namespace {
 void storeError(int32_t* error) {
     if (error != nullptr)
