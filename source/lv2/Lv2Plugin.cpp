@@ -88,6 +88,7 @@ Lv2Plugin::Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedul
     urids_.padLights = urid(kPadLights);
     urids_.padLabels = urid(kPadLabels);
     urids_.labels = urid(kLabels);
+    urids_.groups = urid(kGroups);
     urids_.stateProgram = urid(kStateProgram);
     urids_.stateProgramNames = urid(kStateProgramNames);
     urids_.bufMaxBlock = urid(LV2_BUF_SIZE__maxBlockLength);
@@ -342,8 +343,10 @@ LV2_Worker_Status Lv2Plugin::workResponse(uint32_t size, const void* data) noexc
         return LV2_WORKER_ERR_UNKNOWN;
     const auto* result = static_cast<const LoadResult*>(data);
     // Copied by field: the answer holds only the used part of the path.
-    for (int32_t pad = 0; pad < kPadCount; ++pad)
+    for (int32_t pad = 0; pad < kPadCount; ++pad) {
         copyBounded(labels_[pad], result->labels[pad], sizeof labels_[pad]);
+        groups_[pad] = result->groups[pad];
+    }
     const size_t pathBytes = size - offsetof(LoadResult, path);
     std::memcpy(mapPath_, result->path, pathBytes);
     mapPath_[pathBytes - 1] = '\0';
@@ -389,6 +392,7 @@ void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* resu
         const SampleZone* zone = padZone(pad);
         copyBounded(result->labels[pad], zone != nullptr ? zone->name : "",
                     sizeof result->labels[pad]);
+        result->groups[pad] = zone != nullptr ? zone->group : 0;
     }
 }
 
@@ -434,6 +438,11 @@ void Lv2Plugin::writeLabels(LV2_Atom_Forge* forge) noexcept {
     lv2_atom_forge_tuple(forge, &tuple);
     for (const auto& label : labels_)
         lv2_atom_forge_string(forge, label, static_cast<uint32_t>(std::strlen(label)));
+    lv2_atom_forge_pop(forge, &tuple);
+    lv2_atom_forge_key(forge, urids_.groups);
+    lv2_atom_forge_tuple(forge, &tuple);
+    for (const int32_t group : groups_)
+        lv2_atom_forge_int(forge, group);
     lv2_atom_forge_pop(forge, &tuple);
     lv2_atom_forge_pop(forge, &object);
 }

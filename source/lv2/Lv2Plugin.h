@@ -42,7 +42,8 @@ struct Urids {
         atomSequence, atomUrid, atomEventTransfer;
     LV2_URID midiEvent;
     LV2_URID patchSet, patchGet, patchProperty, patchValue;
-    LV2_URID sampleMap, audition, pad, echo, enabled, panelState, padLights, padLabels, labels;
+    LV2_URID sampleMap, audition, pad, echo, enabled, panelState, padLights, padLabels, labels,
+        groups;
     LV2_URID stateProgram, stateProgramNames;
     LV2_URID bufMaxBlock, bufNominalBlock;
 };
@@ -56,6 +57,7 @@ struct LoadRequest {
 };
 struct LoadResult {
     int32_t zones;
+    int32_t groups[kPadCount]; // each pad's voice group, for its label's colour
     char labels[kPadCount][kZoneNameSize];
     char path[kMapPathCapacity]; // the map now loaded
 };
@@ -134,6 +136,7 @@ class Lv2Plugin : public DrumInstrument {
     bool lastEcho_ = false;
     char mapPath_[kMapPathCapacity] = {}; // the map loaded now
     char labels_[kPadCount][kZoneNameSize] = {};
+    int32_t groups_[kPadCount] = {};
 
     struct BlockEvents {
         int32_t count;

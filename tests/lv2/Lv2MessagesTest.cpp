@@ -7,6 +7,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,9 @@ TEST(Lv2Messages, LightsFollowTheSoundingPadsAndGetAnswersEverything) {
     ASSERT_EQ(labels.size(), 1u);
     ASSERT_EQ(labels[0].labels.size(), 18u);
     EXPECT_FALSE(labels[0].labels[0].empty());
+    // The hi-hats share a voice group, which colours their labels.
+    ASSERT_EQ(labels[0].groups.size(), 18u);
+    EXPECT_NE(std::count(labels[0].groups.begin(), labels[0].groups.end(), 0), 18);
     states = only(notices, uri(tamo_lv2::kPanelState));
     ASSERT_EQ(states.size(), 1u);
     EXPECT_TRUE(states[0].echo);

@@ -247,11 +247,13 @@ void Instance::readNotices(uint32_t) {
             const LV2_Atom* property = nullptr;
             const LV2_Atom* value = nullptr;
             const LV2_Atom* labels = nullptr;
+            const LV2_Atom* groups = nullptr;
             const LV2_Atom* lights = nullptr;
             const LV2_Atom* enabled = nullptr;
             lv2_atom_object_get(object, uri(LV2_PATCH__property), &property, uri(LV2_PATCH__value),
-                                &value, uri(tamo_lv2::kLabels), &labels, uri(tamo_lv2::kPadLights),
-                                &lights, uri(tamo_lv2::kEnabled), &enabled, 0);
+                                &value, uri(tamo_lv2::kLabels), &labels, uri(tamo_lv2::kGroups),
+                                &groups, uri(tamo_lv2::kPadLights), &lights,
+                                uri(tamo_lv2::kEnabled), &enabled, 0);
             if (property != nullptr && property->type == uri(LV2_ATOM__URID))
                 notice.property = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
             if (value != nullptr && value->type == uri(LV2_ATOM__Path))
@@ -259,6 +261,11 @@ void Instance::readNotices(uint32_t) {
             if (labels != nullptr && labels->type == uri(LV2_ATOM__Tuple)) {
                 LV2_ATOM_TUPLE_FOREACH(reinterpret_cast<const LV2_Atom_Tuple*>(labels), item)
                 notice.labels.emplace_back(static_cast<const char*>(LV2_ATOM_BODY_CONST(item)));
+            }
+            if (groups != nullptr && groups->type == uri(LV2_ATOM__Tuple)) {
+                LV2_ATOM_TUPLE_FOREACH(reinterpret_cast<const LV2_Atom_Tuple*>(groups), item)
+                if (item->type == uri(LV2_ATOM__Int))
+                    notice.groups.push_back(reinterpret_cast<const LV2_Atom_Int*>(item)->body);
             }
             if (lights != nullptr && lights->type == uri(LV2_ATOM__Int))
                 notice.lights = reinterpret_cast<const LV2_Atom_Int*>(lights)->body;

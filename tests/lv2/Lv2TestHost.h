@@ -67,6 +67,7 @@ struct Notice {
     LV2_URID property = 0;           // patch:Set
     std::string path;                // patch:Set of the sample map
     std::vector<std::string> labels; // PadLabels
+    std::vector<int32_t> groups;     // PadLabels
     int32_t lights = -1;             // PanelState
     bool echo = false;               // PanelState
 };
