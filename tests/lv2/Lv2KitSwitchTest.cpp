@@ -21,6 +21,8 @@
 #include <lv2/patch/patch.h>
 
 #include "Lv2TestHost.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
 #include "support/TestFiles.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "Lv2TestHost.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
 #include "support/TestFiles.h"
 
 namespace {
