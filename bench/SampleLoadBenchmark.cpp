@@ -1,11 +1,12 @@
-// A kit of 18 stereo 24-bit 48 kHz samples of 2 s each, loaded into a
-// 44.1 kHz key map. Bytes processed are the bytes of sample data read.
+// Kits of 18 stereo 24-bit samples, 1 MB to 200 MB in all, at 44.1 and at
+// 48 kHz, loaded into a 44.1 kHz key map, beside libsndfile with a plain
+// linear resampler doing the same job in the same run. Bytes processed are
+// the bytes of sample data read.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,28 +20,31 @@ namespace {
 constexpr int kPads = 18;
 constexpr int kChannels = 2;
 constexpr int kBytesPerSample = 3;
-constexpr int kFileRate = 48000;
 constexpr double kHostRate = 44100.0;
-constexpr int kFrames = 2 * kFileRate;
-constexpr int64_t kKitBytes = int64_t{kPads} * kFrames * kChannels * kBytesPerSample;
 
-std::vector<uint8_t> stereoWave(std::mt19937& random) {
-    std::uniform_int_distribution<int32_t> sample(-8388608, 8388607);
-    std::vector<int32_t> values;
-    for (int i = 0; i < kFrames * kChannels; ++i)
-        values.push_back(sample(random));
-    return testfiles::waveFile(kChannels, 8 * kBytesPerSample, kFileRate, values);
+std::vector<uint8_t> stereoWave(uint32_t* random, int32_t frames, int32_t rate) {
+    std::vector<int32_t> values(static_cast<size_t>(frames) * kChannels);
+    for (int32_t& value : values) {
+        *random = *random * 1664525u + 1013904223u;
+        value = static_cast<int32_t>(*random) >> 8; // 24-bit noise
+    }
+    return testfiles::waveFile(kChannels, 8 * kBytesPerSample, static_cast<uint32_t>(rate), values);
 }
 
-// The kit in a folder of its own: pad n plays sample n.wav.
+// A kit in a folder of its own of about `megabytes` of sample data at `rate`:
+// pad n plays sample n.wav, 18 stereo 24-bit files of equal length.
 struct Kit {
-    Kit() {
-        std::mt19937 random(7); // the same noise on every run
+    Kit(int64_t megabytes, int32_t rate)
+        : root("samplebench-" + std::to_string(megabytes) + "-" + std::to_string(rate)) {
+        const auto frames =
+            static_cast<int32_t>(megabytes * 1000000 / (kPads * kChannels * kBytesPerSample));
+        bytes = int64_t{kPads} * frames * kChannels * kBytesPerSample;
+        uint32_t random = 7; // the same noise on every run
         std::vector<testfiles::ZoneLine> zones;
         for (int pad = 0; pad < kPads; ++pad) {
             const std::string name = std::to_string(pad) + ".wav";
             files.push_back(root.file("Samples/" + name));
-            root.write("Samples/" + name, stereoWave(random));
+            root.write("Samples/" + name, stereoWave(&random, frames, rate));
             testfiles::ZoneLine zone;
             zone.pad = pad + 1;
             zone.rootKey = zone.keyLow = zone.keyHigh = 36 + pad;
@@ -51,31 +55,27 @@ struct Kit {
         map = testfiles::sampleMap("Samples", zones);
         folder = root.modulePath();
     }
-    testfiles::ScratchFolder root{"samplebench"};
+    testfiles::ScratchFolder root;
     std::string folder;
     std::string map;
     std::vector<std::string> files;
+    int64_t bytes = 0;
 };
 
-Kit& kit() {
-    static Kit instance;
-    return instance;
-}
-
+// Arguments: megabytes of sample data, the files' rate (loaded at 44.1 kHz).
 void BM_LoadSampleMap(benchmark::State& state) {
-    Kit& k = kit();
+    const Kit kit(state.range(0), static_cast<int32_t>(state.range(1)));
     std::vector<SampleZone*> table(kKeyMapCells, nullptr);
     for (auto _ : state) {
-        const int32_t zones = loadSampleMapFromText(k.map.data(), k.map.size(), k.folder.c_str(),
-                                                    table.data(), kHostRate);
+        const int32_t zones = loadSampleMapFromText(kit.map.data(), kit.map.size(),
+                                                    kit.folder.c_str(), table.data(), kHostRate);
         if (zones != kPads)
             state.SkipWithError("the kit did not load");
         benchmark::DoNotOptimize(table[36 * 128 + 1]->samples);
+        releaseZones(table.data());
     }
-    releaseZones(table.data());
-    state.SetBytesProcessed(state.iterations() * kKitBytes);
+    state.SetBytesProcessed(state.iterations() * kit.bytes);
 }
-BENCHMARK(BM_LoadSampleMap)->Unit(benchmark::kMillisecond);
 
 // Linear interpolation of one channel at positions p0 + k * step, the same
 // definition the loader converts with.
@@ -93,12 +93,15 @@ std::vector<float> linearResample(const std::vector<float>& in, double step) {
     return out;
 }
 
+// The same job with libsndfile and a plain resampler; the kit's zones are
+// kept until the next round, as the loader's are.
 void BM_ReferenceSndfileLinear(benchmark::State& state) {
-    Kit& k = kit();
+    const Kit kit(state.range(0), static_cast<int32_t>(state.range(1)));
+    std::vector<std::vector<float>> zones(kit.files.size());
     for (auto _ : state) {
-        for (const std::string& path : k.files) {
+        for (size_t z = 0; z < kit.files.size(); ++z) {
             SF_INFO info{};
-            SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+            SNDFILE* file = sf_open(kit.files[z].c_str(), SFM_READ, &info);
             if (file == nullptr) {
                 state.SkipWithError("libsndfile could not open a sample");
                 break;
@@ -106,6 +109,10 @@ void BM_ReferenceSndfileLinear(benchmark::State& state) {
             std::vector<float> frames(static_cast<size_t>(info.frames * info.channels));
             sf_readf_float(file, frames.data(), info.frames);
             sf_close(file);
+            if (info.samplerate == static_cast<int>(kHostRate)) {
+                zones[z] = std::move(frames);
+                continue;
+            }
             std::vector<float> left(static_cast<size_t>(info.frames));
             std::vector<float> right(left.size());
             for (size_t i = 0; i < left.size(); ++i) {
@@ -120,12 +127,25 @@ void BM_ReferenceSndfileLinear(benchmark::State& state) {
                 interleaved[2 * i] = l[i];
                 interleaved[2 * i + 1] = r[i];
             }
-            benchmark::DoNotOptimize(interleaved.data());
+            zones[z] = std::move(interleaved);
         }
+        benchmark::DoNotOptimize(zones[0].data());
+        for (auto& zone : zones)
+            std::vector<float>().swap(zone);
     }
-    state.SetBytesProcessed(state.iterations() * kKitBytes);
+    state.SetBytesProcessed(state.iterations() * kit.bytes);
 }
-BENCHMARK(BM_ReferenceSndfileLinear)->Unit(benchmark::kMillisecond);
+
+// Sizes from 1 MB to 200 MB, files at 44.1 kHz (read only) and at 48 kHz
+// (converted): the load time per MB should not depend on the size.
+void kitSizes(benchmark::internal::Benchmark* benchmark) {
+    for (int64_t rate : {44100, 48000})
+        for (int64_t megabytes : {1, 10, 50, 200})
+            benchmark->Args({megabytes, rate});
+    benchmark->ArgNames({"MB", "rate"})->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+BENCHMARK(BM_LoadSampleMap)->Apply(kitSizes);
+BENCHMARK(BM_ReferenceSndfileLinear)->Apply(kitSizes);
 
 } // namespace
 

@@ -1,18 +1,49 @@
 #include "Common/RateConverter.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
 // Interpolation at position p (i = floor(p), f = p - i) between x[i] and
-// x[i + 1]; x[-1] is the sample that precedes the block.
+// x[i + 1] of one channel of `Channels` interleaved; x[-1] is the sample that
+// precedes the block.
+template <int32_t Channels>
 inline float interpolate(const float* input, float previous, double position) {
     const double whole = std::floor(position);
-    const auto index = static_cast<int32_t>(whole);
+    const auto index = static_cast<ptrdiff_t>(whole);
     const double fraction = position - whole;
-    const double left = index < 0 ? previous : input[index];
-    const double right = input[index + 1];
+    const double left = index < 0 ? previous : input[index * Channels];
+    const double right = input[(index + 1) * Channels];
     return static_cast<float>((1.0 - fraction) * left + fraction * right);
+}
+
+// The loop of process for `Channels` interleaved signals, all read at the
+// same positions: each channel gets exactly what a converter of its own
+// would give it.
+template <int32_t Channels>
+int32_t convert(const float* input, float* output, double end, double step, const float* previous,
+                int32_t outputCapacity, double* position) {
+    double p = *position;
+    int32_t written = 0;
+    // The position advances by repeated addition in double precision, so
+    // rounding may decide whether a position falling on count - 1 is produced.
+    // Positions before the block interpolate from the preceding sample; from 0
+    // on, truncation is the floor and the loop needs no call or branch.
+    for (; p < 0.0 && p < end && written < outputCapacity; p += step, ++written)
+        for (int32_t c = 0; c < Channels; ++c)
+            output[static_cast<ptrdiff_t>(written) * Channels + c] =
+                interpolate<Channels>(input + c, previous[c], p);
+    for (; p < end && written < outputCapacity; p += step, ++written) {
+        const auto index = static_cast<int32_t>(p);
+        const double fraction = p - static_cast<double>(index);
+        const float* at = input + static_cast<ptrdiff_t>(index) * Channels;
+        for (int32_t c = 0; c < Channels; ++c)
+            output[static_cast<ptrdiff_t>(written) * Channels + c] =
+                static_cast<float>((1.0 - fraction) * at[c] + fraction * at[Channels + c]);
+    }
+    *position = p;
+    return written;
 }
 
 } // namespace
@@ -32,6 +63,7 @@ void RateConverter::setRates(double newInputRate, double newOutputRate) {
     }
     position = step < 1.0 ? -1.0 : 0.0;
     previous = 0.0f;
+    previousRight = 0.0f;
 }
 
 int64_t RateConverter::maxOutput(int32_t count) const {
@@ -45,22 +77,24 @@ int32_t RateConverter::process(const float* input, float* output, int32_t count,
                                int32_t outputCapacity) {
     if (step == 0.0 || input == nullptr || output == nullptr || count <= 0 || outputCapacity <= 0)
         return 0;
-    const double end = static_cast<double>(count) - 1.0;
     double p = position;
-    int32_t written = 0;
-    // The position advances by repeated addition in double precision, so
-    // rounding may decide whether a position falling on count - 1 is produced.
-    // Positions before the block interpolate from the preceding sample; from 0
-    // on, truncation is the floor and the loop needs no call or branch.
-    for (; p < 0.0 && p < end && written < outputCapacity; p += step)
-        output[written++] = interpolate(input, previous, p);
-    for (; p < end && written < outputCapacity; p += step) {
-        const auto index = static_cast<int32_t>(p);
-        const double fraction = p - static_cast<double>(index);
-        output[written++] =
-            static_cast<float>((1.0 - fraction) * input[index] + fraction * input[index + 1]);
-    }
+    const int32_t written = convert<1>(input, output, static_cast<double>(count) - 1.0, step,
+                                       &previous, outputCapacity, &p);
     position = p - static_cast<double>(count);
     previous = input[count - 1];
+    return written;
+}
+
+int32_t RateConverter::processStereo(const float* input, float* output, int32_t frames,
+                                     int32_t outputCapacity) {
+    if (step == 0.0 || input == nullptr || output == nullptr || frames <= 0 || outputCapacity <= 0)
+        return 0;
+    double p = position;
+    const float previousFrame[2] = {previous, previousRight};
+    const int32_t written = convert<2>(input, output, static_cast<double>(frames) - 1.0, step,
+                                       previousFrame, outputCapacity, &p);
+    position = p - static_cast<double>(frames);
+    previous = input[2 * static_cast<ptrdiff_t>(frames) - 2];
+    previousRight = input[2 * static_cast<ptrdiff_t>(frames) - 1];
     return written;
 }

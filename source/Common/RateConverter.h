@@ -9,8 +9,8 @@
 // ramp from silence and lags by one input sample). Positions reach up to but
 // not including the last input sample.
 //
-// One instance converts one signal; for a second channel take a fresh
-// instance with the same rates, so both channels yield the same length.
+// One instance converts one signal: a mono one, or a stereo one in
+// processStereo.
 // Allocates nothing; runs on the loading thread, never in the audio path.
 //
 // Slot numbers: `// n` (or `// slot n`) beside a virtual operation is its
@@ -34,6 +34,11 @@ class RateConverter {
     // rates cannot be converted.
     virtual int32_t process(const float* input, float* output, int32_t count,
                             int32_t outputCapacity);
+    // The same for a stereo signal, left and right interleaved, in one pass:
+    // `frames` frames in, at most `outputCapacity` frames out; each channel
+    // as a converter of its own would convert it.
+    int32_t processStereo(const float* input, float* output, int32_t frames,
+                          int32_t outputCapacity);
 
     // Stores the rates and resets the read position, unless both equal the
     // stored rates, which keeps the position.
@@ -51,4 +56,5 @@ class RateConverter {
     // that precedes that block.
     double position = 0.0;
     float previous = 0.0f;
+    float previousRight = 0.0f; // of processStereo
 };

@@ -75,64 +75,53 @@ struct FloatBuffer {
     float* data;
 };
 
-// Converts the zone's samples from fileRate to hostRate. Whenever the ratio
-// is out of range or a buffer cannot be had, the samples stay as they are.
-void convertZoneRate(SampleZone& zone, double fileRate, double hostRate) {
-    if (fileRate == hostRate)
-        return;
-    RateConverter left;
-    left.setRates(fileRate, hostRate);
-    if (left.stepSize() == 0.0)
-        return;
-    const int32_t frames = zone.frameCount;
+// A buffer the loader reads files into when they need converting, kept from
+// zone to zone and grown only when a longer sample comes: a large kit then
+// touches fresh memory only for the zones' own buffers.
+struct ScratchBuffer {
+    ScratchBuffer() = default;
+    ~ScratchBuffer() { delete[] data; }
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+    // Room for `count` floats; null when it cannot be had.
+    float* reserve(int64_t count) {
+        if (count > size) {
+            delete[] data;
+            data = allocateFloats(count);
+            size = data != nullptr ? count : 0;
+        }
+        return data;
+    }
+    float* data = nullptr;
+    int64_t size = 0;
+};
+
+// `frames` frames of `channels` interleaved samples at fileRate, converted
+// into a new buffer at hostRate. Null when the ratio is out of range or a
+// buffer cannot be had.
+float* convertRate(const float* input, int32_t frames, int32_t channels, double fileRate,
+                   double hostRate, int32_t* convertedFrames) {
+    RateConverter converter;
+    converter.setRates(fileRate, hostRate);
+    if (converter.stepSize() == 0.0)
+        return nullptr;
     const double expected = std::floor(hostRate / fileRate * static_cast<double>(frames));
     int64_t capacity = static_cast<int64_t>(expected) + kConversionHeadroom;
-    if (capacity < left.maxOutput(frames))
-        capacity = left.maxOutput(frames);
+    if (capacity < converter.maxOutput(frames))
+        capacity = converter.maxOutput(frames);
     if (capacity > INT32_MAX / 2)
-        return;
+        return nullptr;
     const auto outputCapacity = static_cast<int32_t>(capacity);
-
-    if (!zone.stereo) {
-        FloatBuffer converted(capacity);
-        if (converted.data == nullptr)
-            return;
-        const int32_t count = left.process(zone.samples, converted.data, frames, outputCapacity);
-        if (count <= 0)
-            return;
-        delete[] zone.samples;
-        zone.samples = converted.release();
-        zone.frameCount = count;
-        return;
-    }
-
-    FloatBuffer work(frames);
-    FloatBuffer leftOut(capacity);
-    FloatBuffer rightOut(capacity);
-    if (work.data == nullptr || leftOut.data == nullptr || rightOut.data == nullptr)
-        return;
-    for (int32_t i = 0; i < frames; ++i)
-        work.data[i] = zone.samples[2 * i];
-    const int32_t leftCount = left.process(work.data, leftOut.data, frames, outputCapacity);
-    for (int32_t i = 0; i < frames; ++i)
-        work.data[i] = zone.samples[2 * i + 1];
-    // A fresh converter, so the right channel starts from the same state.
-    RateConverter right;
-    right.setRates(fileRate, hostRate);
-    const int32_t rightCount = right.process(work.data, rightOut.data, frames, outputCapacity);
-    if (leftCount <= 0 || rightCount <= 0)
-        return;
-    const int32_t count = leftCount < rightCount ? leftCount : rightCount;
-    FloatBuffer interleaved(int64_t{count} * 2);
-    if (interleaved.data == nullptr)
-        return;
-    for (int32_t i = 0; i < count; ++i) {
-        interleaved.data[2 * i] = leftOut.data[i];
-        interleaved.data[2 * i + 1] = rightOut.data[i];
-    }
-    delete[] zone.samples;
-    zone.samples = interleaved.release();
-    zone.frameCount = count;
+    FloatBuffer converted(capacity * channels);
+    if (converted.data == nullptr)
+        return nullptr;
+    const int32_t count =
+        channels == 2 ? converter.processStereo(input, converted.data, frames, outputCapacity)
+                      : converter.process(input, converted.data, frames, outputCapacity);
+    if (count <= 0)
+        return nullptr;
+    *convertedFrames = count;
+    return converted.release();
 }
 
 // Field numbers of a zone record, 1-based as a map's reader counts them.
@@ -161,6 +150,7 @@ struct MapContext {
     int32_t zone = -1;           // the record being read; -1 in the header
     int64_t fieldBegin = 0;      // the first byte of the latest field
     MapStop stop;
+    ScratchBuffer scratch; // files that need converting are read into it
 
     // Each read notes where its field begins and tells the observer.
     int32_t readInteger(int32_t field) {
@@ -205,9 +195,11 @@ struct MapContext {
 };
 
 // Frames from startFrame to the end of the file's sample data, as floats at
-// the host's rate. False (and no samples) when the file cannot be opened, has
-// a shape that is not converted, holds no frames from startFrame on, or fails
-// to deliver a block.
+// the host's rate. A file at another rate is read into the scratch buffer and
+// converted into the zone's own buffer; one at the host's rate, or one whose
+// ratio cannot be converted, is read straight into the zone's buffer. False
+// (and no samples) when the file cannot be opened, has a shape that is not
+// converted, holds no frames from startFrame on, or fails to deliver a block.
 bool readZoneSample(MapContext& map, SampleZone& zone, AudioFile& file) {
     if (!file.open(FileStream::kModeRead))
         return map.fail(MapFailure::SampleRefused, kFieldSample, file.failure());
@@ -221,12 +213,17 @@ bool readZoneSample(MapContext& map, SampleZone& zone, AudioFile& file) {
     if (frames <= 0)
         return map.fail(MapFailure::NoFrames, kFieldSample);
 
-    FloatBuffer samples(int64_t{frames} * channels);
-    if (samples.data == nullptr)
+    const double fileRate = static_cast<double>(file.sampleRate());
+    RateConverter probe;
+    probe.setRates(fileRate, map.hostRate);
+    const bool converting = fileRate != map.hostRate && probe.stepSize() != 0.0;
+    FloatBuffer own(converting ? 0 : int64_t{frames} * channels);
+    float* target = converting ? map.scratch.reserve(int64_t{frames} * channels) : own.data;
+    if (target == nullptr)
         return map.fail(MapFailure::OutOfMemory, kFieldSample);
     for (int32_t done = 0; done < frames;) {
         const int32_t block = frames - done < kReadBlockFrames ? frames - done : kReadBlockFrames;
-        if (file.readFrames(block, samples.data + static_cast<size_t>(done) * channels) != block)
+        if (file.readFrames(block, target + static_cast<size_t>(done) * channels) != block)
             return map.fail(MapFailure::SampleRefused, kFieldSample, file.failure());
         done += block;
     }
@@ -234,8 +231,23 @@ bool readZoneSample(MapContext& map, SampleZone& zone, AudioFile& file) {
 
     zone.stereo = channels == 2;
     zone.frameCount = frames;
-    zone.samples = samples.release();
-    convertZoneRate(zone, static_cast<double>(file.sampleRate()), map.hostRate);
+    if (!converting) {
+        zone.samples = own.release();
+        return true;
+    }
+    int32_t converted = 0;
+    zone.samples = convertRate(target, frames, channels, fileRate, map.hostRate, &converted);
+    if (zone.samples != nullptr) {
+        zone.frameCount = converted;
+        return true;
+    }
+    // No room for the converted samples: the zone keeps them at the file's
+    // rate, as it would with a ratio out of range.
+    FloatBuffer copy(int64_t{frames} * channels);
+    if (copy.data == nullptr)
+        return map.fail(MapFailure::OutOfMemory, kFieldSample);
+    std::memcpy(copy.data, target, static_cast<size_t>(frames) * channels * sizeof(float));
+    zone.samples = copy.release();
     return true;
 }
 
@@ -386,7 +398,7 @@ int32_t readZones(MapContext& map, SampleZone** table) {
 int32_t readMap(FileStream& stream, const char* moduleFolder, SampleZone** table, double hostRate,
                 SampleMapObserver* observer) {
     MapFieldReader reader(stream);
-    MapContext map{reader, nullptr, hostRate, observer, -1, 0, MapStop{}};
+    MapContext map{reader, nullptr, hostRate, observer, -1, 0, MapStop{}, {}};
     char folderField[kFolderLimit + 1];
     int32_t count = 0;
     if (readHeader(map, folderField)) {

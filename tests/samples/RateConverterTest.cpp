@@ -125,4 +125,47 @@ TEST(RateConverterTest, NeverWritesPastTheCapacityOrReadsNothing) {
     EXPECT_EQ(unset.process(input.data(), out.data(), 100, 60), 0);
 }
 
+// A stereo signal converted in one pass: each channel bit for bit what a
+// converter of its own makes of it, over two calls so that the carried
+// position and preceding frame count too, and never past the capacity.
+TEST(RateConverterTest, StereoInOnePassMatchesTwoMonoConverters) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    for (double inputRate : {22050.0, 44100.0, 48000.0, 96000.0, 176400.0}) {
+        SCOPED_TRACE(inputRate);
+        const int32_t frames = 1001;
+        std::vector<float> stereo(2 * frames), left(frames), right(frames);
+        for (int32_t i = 0; i < frames; ++i) {
+            stereo[2 * i] = left[i] = value(random);
+            stereo[2 * i + 1] = right[i] = value(random);
+        }
+        const int32_t capacity = 4 * frames + 8;
+        std::vector<float> both(2 * capacity, 9.0f), leftOut(capacity), rightOut(capacity);
+        RateConverter pair, leftOnly, rightOnly;
+        for (RateConverter* converter : {&pair, &leftOnly, &rightOnly})
+            converter->setRates(inputRate, 44100.0);
+        const int32_t split = 400; // two calls: frames [0, 400) and [400, 1001)
+        int32_t written = pair.processStereo(stereo.data(), both.data(), split, capacity);
+        written += pair.processStereo(stereo.data() + 2 * split, both.data() + 2 * written,
+                                      frames - split, capacity - written);
+        int32_t expected = leftOnly.process(left.data(), leftOut.data(), split, capacity);
+        expected += leftOnly.process(left.data() + split, leftOut.data() + expected, frames - split,
+                                     capacity - expected);
+        int32_t rightCount = rightOnly.process(right.data(), rightOut.data(), split, capacity);
+        rightOnly.process(right.data() + split, rightOut.data() + rightCount, frames - split,
+                          capacity - rightCount);
+        ASSERT_EQ(written, expected);
+        for (int32_t k = 0; k < written; ++k) {
+            ASSERT_EQ(both[2 * k], leftOut[k]) << k;
+            ASSERT_EQ(both[2 * k + 1], rightOut[k]) << k;
+        }
+        EXPECT_EQ(both[2 * written], 9.0f); // nothing beyond what was reported
+    }
+    RateConverter small;
+    small.setRates(22050.0, 44100.0);
+    std::vector<float> input(20, 0.5f), output(7, 9.0f);
+    EXPECT_EQ(small.processStereo(input.data(), output.data(), 10, 3), 3);
+    EXPECT_EQ(output[6], 9.0f);
+}
+
 } // namespace
