@@ -101,3 +101,37 @@ TEST(WavFileWriterTest, UnwritablePathFailsWithMessage) {
     EXPECT_NE(error.find("no-such-folder"), std::string::npos) << error;
     EXPECT_FALSE(writer.write(nullptr, 0, &error));
 }
+
+// Zeros skipped over read back exactly like zeros written, in the middle of
+// a file and at its end, for both formats (odd int24 data keeps its pad).
+TEST(WavFileWriterTest, SkippedZerosGiveTheSameFileAsWrittenZeros) {
+    const float sound[] = {0.25f, -0.5f, 0.75f, 1e-3f};
+    const float silence[8] = {};
+    for (const SampleFormat format : {SampleFormat::Float32, SampleFormat::Int24}) {
+        for (const int channels : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << int(format) << " " << channels);
+            std::string error;
+            WavFileWriter written, skipped;
+            ASSERT_TRUE(written.open("wav-zeros-written.wav", channels, 44100, format, &error));
+            ASSERT_TRUE(skipped.open("wav-zeros-skipped.wav", channels, 44100, format, &error));
+            const size_t soundFrames = 4 / size_t(channels);
+            for (WavFileWriter* writer : {&written, &skipped})
+                ASSERT_TRUE(writer->write(sound, soundFrames, &error)) << error;
+            for (const size_t frames : {size_t(3), size_t(1)}) {
+                ASSERT_TRUE(written.write(silence, frames, &error)) << error;
+                ASSERT_TRUE(skipped.writeZeros(frames, &error)) << error;
+                if (frames == 3) {
+                    for (WavFileWriter* writer : {&written, &skipped})
+                        ASSERT_TRUE(writer->write(sound, 1, &error)) << error;
+                }
+            }
+            ASSERT_TRUE(written.close(&error)) << error;
+            ASSERT_TRUE(skipped.close(&error)) << error;
+            const std::vector<uint8_t> expected = wavtest::readFile("wav-zeros-written.wav");
+            EXPECT_GT(expected.size(), 44u);
+            EXPECT_EQ(wavtest::readFile("wav-zeros-skipped.wav"), expected);
+        }
+    }
+    std::remove("wav-zeros-written.wav");
+    std::remove("wav-zeros-skipped.wav");
+}

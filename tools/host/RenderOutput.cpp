@@ -1,6 +1,7 @@
 #include "RenderOutput.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +17,28 @@ std::string busFileName(int bus) {
 void addScaled(float* mix, const float* bus, float share, int32_t frames) {
     for (int32_t i = 0; i < frames; ++i)
         mix[i] += bus[i] * share;
+}
+
+// True when every sample is +0.0, whose bytes are all zero.
+bool allBytesZero(const float* samples, size_t count) {
+    uint32_t any = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &samples[i], sizeof bits);
+        any |= bits;
+    }
+    return any == 0;
+}
+
+// Bytes of silence in the files: zeros as floats; as integers, any zero,
+// since both convert to 0.
+bool writtenAsZeros(const float* samples, size_t count, double peak, SampleFormat format) {
+    return peak == 0.0 && (format == SampleFormat::Int24 || allBytesZero(samples, count));
+}
+
+bool writeSamples(WavFileWriter& file, const float* samples, size_t frames, bool zeros,
+                  std::string* error) {
+    return zeros ? file.writeZeros(frames, error) : file.write(samples, frames, error);
 }
 
 void addPlain(float* mix, const float* bus, int32_t frames) {
@@ -109,21 +132,26 @@ bool RenderOutput::writePiece(std::string* error) {
             piece.addPeak(samples, frames);
         silent_[size_t(bus)] = piece.peak() == 0.0;
         meters_[size_t(bus)].merge(piece);
-        if (!busFiles_[size_t(bus)]->write(samples, frames, error))
+        const bool zeros = writtenAsZeros(samples, frames, piece.peak(), settings_.format);
+        if (!writeSamples(*busFiles_[size_t(bus)], samples, frames, zeros, error))
             return false;
     }
     if (settings_.mix) {
         mixPiece();
-        BusMeter& leftMeter = meters_[size_t(settings_.buses)];
-        BusMeter& rightMeter = meters_[size_t(settings_.buses) + 1];
+        BusMeter leftPiece, rightPiece;
         if (settings_.stats) {
-            leftMeter.add(mixLeft_.data(), frames);
-            rightMeter.add(mixRight_.data(), frames);
+            leftPiece.add(mixLeft_.data(), frames);
+            rightPiece.add(mixRight_.data(), frames);
         } else {
-            leftMeter.addPeak(mixLeft_.data(), frames);
-            rightMeter.addPeak(mixRight_.data(), frames);
+            leftPiece.addPeak(mixLeft_.data(), frames);
+            rightPiece.addPeak(mixRight_.data(), frames);
         }
-        if (!mixFile_.write(mixInterleaved_.data(), frames, error))
+        meters_[size_t(settings_.buses)].merge(leftPiece);
+        meters_[size_t(settings_.buses) + 1].merge(rightPiece);
+        const bool zeros =
+            writtenAsZeros(mixInterleaved_.data(), 2 * frames,
+                           std::max(leftPiece.peak(), rightPiece.peak()), settings_.format);
+        if (!writeSamples(mixFile_, mixInterleaved_.data(), frames, zeros, error))
             return false;
     }
     filled_ = 0;

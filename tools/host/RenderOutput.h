@@ -3,7 +3,8 @@
 // The module renders straight into this class's buffers, which hold a piece
 // of kPieceFrames frames per bus. A full piece goes to each file in one write
 // and is measured, and the mix is made from it; so the cost per block does
-// not grow with the number of files, and a silent bus adds nothing to the mix.
+// not grow with the number of files, and a silent bus adds nothing to the mix
+// and is skipped over in its file rather than written.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "WavFileWriter.h"
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -73,6 +74,7 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
     channels_ = channels;
     format_ = format;
     dataBytes_ = 0;
+    endsInGap_ = false;
     failed_ = false;
 
     const bool isFloat = format == SampleFormat::Float32;
@@ -116,6 +118,7 @@ bool WavFileWriter::write(const float* interleaved, size_t frames, std::string* 
         failed_ = true;
         return fail(error, path_ + ": audio too long for a WAVE file");
     }
+    endsInGap_ = false;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(interleaved);
     const size_t byteCount = samples * bytesPerSample;
     if (format_ == SampleFormat::Int24 || !kLittleEndian) {
@@ -139,10 +142,36 @@ bool WavFileWriter::write(const float* interleaved, size_t frames, std::string* 
     return true;
 }
 
+bool WavFileWriter::writeZeros(size_t frames, std::string* error) {
+    if (file_ == nullptr || failed_)
+        return fail(error, "cannot write " + path_);
+    const uint64_t byteCount =
+        uint64_t(frames) * uint64_t(channels_) * (format_ == SampleFormat::Float32 ? 4 : 3);
+    if (dataBytes_ + byteCount > kMaxDataBytes) {
+        failed_ = true;
+        return fail(error, path_ + ": audio too long for a WAVE file");
+    }
+    if (byteCount == 0)
+        return true;
+    // Past the end of a file, the system fills the gap with zeros when the
+    // next bytes (or the last one, written at close) arrive.
+    if (byteCount > uint64_t(LONG_MAX) || std::fseek(file_, long(byteCount), SEEK_CUR) != 0) {
+        failed_ = true;
+        return fail(error, "cannot write " + path_);
+    }
+    dataBytes_ += byteCount;
+    endsInGap_ = true;
+    return true;
+}
+
 bool WavFileWriter::close(std::string* error) {
     if (file_ == nullptr)
         return fail(error, "writer not open");
     bool ok = !failed_;
+    // A file that ends in skipped bytes gets its length from its last byte.
+    if (ok && endsInGap_)
+        ok = std::fseek(file_, -1, SEEK_CUR) == 0 && std::fputc(0, file_) != EOF;
+    endsInGap_ = false;
     const uint64_t padded = dataBytes_ + (dataBytes_ & 1);
     if (ok && (dataBytes_ & 1) != 0) // chunks are padded to even length
         ok = std::fputc(0, file_) != EOF;

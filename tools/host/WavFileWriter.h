@@ -31,6 +31,10 @@ class WavFileWriter {
     // `frames` frames of `channels` interleaved samples, passed to the file
     // in one write: callers hand over large pieces rather than small blocks.
     bool write(const float* interleaved, size_t frames, std::string* error);
+    // `frames` frames whose bytes are all zero: +0.0 as floats, silence as
+    // integers. The file is moved past them instead of written, so a silent
+    // bus costs no copying; the file reads back the same.
+    bool writeZeros(size_t frames, std::string* error);
     // Completes the header and closes; a writer destroyed unclosed closes too,
     // but cannot report a failure.
     bool close(std::string* error);
@@ -47,6 +51,7 @@ class WavFileWriter {
     long dataSizeOffset_ = 0;
     long factOffset_ = 0;
     bool failed_ = false;
+    bool endsInGap_ = false;     // the last bytes were skipped, not yet written
     std::vector<uint8_t> bytes_; // converted samples, kept between writes
 };
 
