@@ -127,9 +127,9 @@ TEST(WavFileWriterTest, SkippedZerosGiveTheSameFileAsWrittenZeros) {
             }
             ASSERT_TRUE(written.close(&error)) << error;
             ASSERT_TRUE(skipped.close(&error)) << error;
-            const std::vector<uint8_t> expected = wavtest::readFile("wav-zeros-written.wav");
+            const std::vector<uint8_t> expected = testfiles::readFileBytes("wav-zeros-written.wav");
             EXPECT_GT(expected.size(), 44u);
-            EXPECT_EQ(wavtest::readFile("wav-zeros-skipped.wav"), expected);
+            EXPECT_EQ(testfiles::readFileBytes("wav-zeros-skipped.wav"), expected);
         }
     }
     std::remove("wav-zeros-written.wav");
