@@ -740,6 +740,18 @@ TEST_F(ImportTest, MalformedSourcesFailClearlyAndLeaveNothing) {
     }
 }
 
+TEST_F(ImportTest, KitTheModuleCannotPlayIsRemovedAgain) {
+    source.write("sfz/kit.sfz", "<region> key=36 sample=kick.wav\n");
+    source.write("sfz/kick.wav", levelSample(0.5));
+    // A module file that does not load: the kit cannot be played to check it.
+    bundle.write("Tamo.so", "not a module");
+    const std::vector<std::string> before = bundleFiles();
+    EXPECT_EQ(import({source.file("sfz/kit.sfz")}), tamohost::kExitFailure);
+    EXPECT_NE(err.str().find("cannot check the kit"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the kit was removed again"), std::string::npos) << err.str();
+    EXPECT_EQ(bundleFiles(), before);
+}
+
 TEST_F(ImportTest, NamesAndExistingKitsAreRefused) {
     source.write("kit/drumkit.xml", kComponentKit);
     for (const char* name : {"kick.wav", "snare soft.wav", "snare hard.wav", "hat closed.wav",
