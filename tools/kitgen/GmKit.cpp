@@ -52,7 +52,8 @@ struct SlotInfo {
 
 const SlotInfo kSlots[] = {
     {Slot::Kick, 1, 36, "Kick", "Kick", true, false, Layers::Four, false},
-    {Slot::BassDrum, 1, 35, "Kick2", "BassDrum", true, false, Layers::Four, false},
+    // Key 35 holds pad 1's first cells, so its name is the pad's label.
+    {Slot::BassDrum, 1, 35, "Kick", "BassDrum", true, false, Layers::Four, false},
     {Slot::Snare, 2, 38, "Snare", "Snare", false, false, Layers::Four, false},
     {Slot::Snare2, 2, 40, "Snare2", "Snare2", false, true, Layers::Four, false},
     {Slot::SideStick, 3, 37, "SStick", "SideStick", false, false, Layers::Two, false},
