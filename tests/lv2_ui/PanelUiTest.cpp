@@ -16,6 +16,7 @@
 #include <lv2/patch/patch.h>
 
 #include "PluginMessages.h"
+#include "UiDeclaration.h"
 #include "UiHost.h"
 #include "instrument/DrumKit.h"
 #include "lv2/Lv2Protocol.h"
@@ -48,8 +49,11 @@ uint32_t port(int32_t parameter) {
 class PanelUiTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // The binary the bundle's Turtle names, as a host finds it.
+        const UiDeclaration declared = readUiDeclaration(TAMO_LV2_BUNDLE, kPluginUri, kUiUri);
+        ASSERT_TRUE(declared.found) << "no panel declared in " << TAMO_LV2_BUNDLE;
         std::string message;
-        ASSERT_TRUE(host_.open(TAMO_UI_BINARY, kUiUri, kPluginUri, &message)) << message;
+        ASSERT_TRUE(host_.open(declared.binary, kUiUri, kPluginUri, &message)) << message;
         // The values a host hands a fresh UI: every parameter port.
         for (int32_t p = 0; p < kKitParameterCount; ++p)
             host_.portValue(port(p), p >= kParamPadTune && p < kParamPadPan ? 0.5f : 0.75f);
@@ -113,6 +117,21 @@ class PanelUiTest : public ::testing::Test {
     UiHost host_;
     std::vector<UiWrite> opened_;
 };
+
+TEST(PanelUiDeclarationTest, TheBundleDeclaresTheX11PanelAndTheFeaturesItNeeds) {
+    const UiDeclaration declared = readUiDeclaration(TAMO_LV2_BUNDLE, kPluginUri, kUiUri);
+    ASSERT_TRUE(declared.found);
+    EXPECT_TRUE(declared.x11);
+    EXPECT_TRUE(std::filesystem::equivalent(declared.binary, TAMO_UI_BINARY));
+    std::vector<std::string> required = declared.requiredFeatures;
+    std::sort(required.begin(), required.end());
+    std::vector<std::string> needed = {LV2_UI__idleInterface, LV2_UI__parent, LV2_URID__map};
+    std::sort(needed.begin(), needed.end());
+    EXPECT_EQ(needed, required);
+    EXPECT_NE(std::find(declared.extensionData.begin(), declared.extensionData.end(),
+                        LV2_UI__idleInterface),
+              declared.extensionData.end());
+}
 
 TEST(PanelUiFeaturesTest, NoPanelWithoutAParentAndAMapOrForAnotherPlugin) {
     for (const char* withheld : {LV2_UI__parent, LV2_URID__map}) {

@@ -184,8 +184,8 @@ std::string uiTurtle() {
     std::ostringstream t;
     t << kPrefixes;
     t << "<" << kUiUri << ">\n    a ui:X11UI ;\n"
-      << "    lv2:requiredFeature urid:map, ui:idleInterface ;\n"
-      << "    lv2:optionalFeature ui:parent, ui:resize, ui:noUserResize ;\n"
+      << "    lv2:requiredFeature urid:map, ui:idleInterface, ui:parent ;\n"
+      << "    lv2:optionalFeature ui:resize, ui:noUserResize ;\n"
       << "    lv2:extensionData ui:idleInterface ;\n"
       << "    ui:portNotification [\n        ui:plugin " << plugin() << " ;\n"
       << "        lv2:symbol \"notify\" ;\n        ui:protocol atom:eventTransfer ;\n"
