@@ -1,5 +1,11 @@
-# Fails unless the module's dynamic symbol table exports exactly `main`.
+# Fails unless the module's dynamic symbol table exports exactly `main` (or
+# the one name given as EXPECTED) and, given READELF, unless the binary needs
+# no shared C++ runtime.
 # Arguments: -DMODULE=<file> -DLISTER=<nm or objdump> -DWINDOWS=<ON|OFF>
+#            [-DEXPECTED=<name>] [-DREADELF=<readelf>]
+if(NOT DEFINED EXPECTED)
+    set(EXPECTED main)
+endif()
 if(WINDOWS)
     execute_process(COMMAND ${LISTER} -p ${MODULE} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
     string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[^\n]*\n)*)" table "${listing}")
@@ -12,7 +18,13 @@ if(failed)
     message(FATAL_ERROR "cannot list the exports of ${MODULE}")
 endif()
 list(TRANSFORM names REPLACE "^[] \t]+([A-Za-z][ \t]+)?" "")
-if(NOT names STREQUAL "main")
-    message(FATAL_ERROR "module exports [${names}], expected exactly [main]")
+if(NOT names STREQUAL EXPECTED)
+    message(FATAL_ERROR "module exports [${names}], expected exactly [${EXPECTED}]")
 endif()
 message(STATUS "exports: ${names}")
+if(READELF)
+    execute_process(COMMAND ${READELF} -d ${MODULE} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+    if(failed OR dynamic MATCHES "NEEDED[^\n]*(libstdc\\+\\+|libgcc_s)")
+        message(FATAL_ERROR "${MODULE} needs a shared C++ runtime (or cannot be read)")
+    endif()
+endif()
