@@ -199,9 +199,9 @@ TEST(JalvPanelTest, HostShowsThePanelAndAPadClickSounds) {
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("HOME", folder.path().c_str(), 1);
 
-    Program jack(
-        {"jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256"},
-        folder.file("jackd.log"), Ending::OnlyAsk);
+    Program jack({"jackd", "--no-realtime", "--timeout", "5000", "-n", server, "-d", "dummy", "-r",
+                  "48000", "-p", "256"},
+                 folder.file("jackd.log"), Ending::OnlyAsk);
     ASSERT_TRUE(jack.started());
     ASSERT_EQ(0, run("jack_wait -s " + server + " -w -t 10 >/dev/null 2>&1")) << jack.log();
 
