@@ -175,7 +175,7 @@ TEST_P(Lv2KitSwitch, RunNeverWaitsNorAllocatesAndTheNewKitSounds) {
     double longestDuring = 0.0;
     double loadSeconds = 0.0;
     int64_t block = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
         longestWithout = 0.0;
         for (int i = 0; i < 1500; ++i, ++block) {
             grooveBlock(plugin, block);

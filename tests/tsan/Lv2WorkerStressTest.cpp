@@ -1,0 +1,209 @@
+// The LV2 plug-in with its worker on a thread of its own: the audio thread
+// keeps calling run() with notes, pad clicks and Kit port changes, the worker
+// loads kit after kit meanwhile, and its answers come back through
+// work_response on the audio thread. Built with ThreadSanitizer by the test
+// command, so every access the two threads share is checked.
+#include <gtest/gtest.h>
+
+#include <lv2/atom/forge.h>
+#include <lv2/midi/midi.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lv2/Lv2Plugin.h"
+#include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+using tamo_lv2::Lv2Plugin;
+
+class Host {
+  public:
+    Host() {
+        map_ = {this, [](LV2_URID_Map_Handle handle, const char* uri) {
+                    auto* self = static_cast<Host*>(handle);
+                    std::lock_guard<std::mutex> guard(self->mapLock_);
+                    auto found = self->ids_.emplace(uri, LV2_URID(self->ids_.size() + 1));
+                    return found.first->second;
+                }};
+        schedule_ = {this, [](LV2_Worker_Schedule_Handle handle, uint32_t size, const void* data) {
+                         auto* self = static_cast<Host*>(handle);
+                         const auto* bytes = static_cast<const uint8_t*>(data);
+                         {
+                             std::lock_guard<std::mutex> guard(self->lock_);
+                             self->requests_.emplace_back(bytes, bytes + size);
+                         }
+                         self->wake_.notify_one();
+                         return LV2_WORKER_SUCCESS;
+                     }};
+        features_[0] = {LV2_URID__map, &map_};
+        features_[1] = {LV2_WORKER__schedule, &schedule_};
+        list_[0] = &features_[0];
+        list_[1] = &features_[1];
+        list_[2] = nullptr;
+    }
+
+    const LV2_Feature* const* features() const { return list_; }
+    LV2_URID map(const char* uri) { return map_.map(map_.handle, uri); }
+    LV2_URID_Map* mapFeature() { return &map_; }
+
+    // The worker's loop, until stop().
+    void work(Lv2Plugin* plugin) {
+        std::unique_lock<std::mutex> guard(lock_);
+        for (;;) {
+            wake_.wait(guard, [this] { return stopping_ || !requests_.empty(); });
+            if (stopping_)
+                return;
+            std::vector<uint8_t> request = std::move(requests_.front());
+            requests_.pop_front();
+            guard.unlock();
+            plugin->work(
+                [](LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
+                    auto* self = static_cast<Host*>(handle);
+                    const auto* bytes = static_cast<const uint8_t*>(data);
+                    std::lock_guard<std::mutex> answerGuard(self->lock_);
+                    self->answers_.emplace_back(bytes, bytes + size);
+                    return LV2_WORKER_SUCCESS;
+                },
+                this, uint32_t(request.size()), request.data());
+            guard.lock();
+        }
+    }
+    void stop() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+    }
+    // On the audio thread, after run().
+    int deliver(Lv2Plugin* plugin) {
+        std::deque<std::vector<uint8_t>> answers;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            answers.swap(answers_);
+        }
+        for (const auto& answer : answers)
+            plugin->workResponse(uint32_t(answer.size()), answer.data());
+        return int(answers.size());
+    }
+
+  private:
+    LV2_URID_Map map_{};
+    LV2_Worker_Schedule schedule_{};
+    LV2_Feature features_[2];
+    const LV2_Feature* list_[3];
+    std::mutex mapLock_;
+    std::map<std::string, LV2_URID> ids_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::vector<uint8_t>> requests_;
+    std::deque<std::vector<uint8_t>> answers_;
+    bool stopping_ = false;
+};
+
+TEST(ThreadStress, Lv2KitsLoadOnTheWorkerWhileRunRenders) {
+    testfiles::ScratchFolder folder("lv2-stress");
+    std::vector<int16_t> hit;
+    for (int i = 0; i < 20000; ++i)
+        hit.push_back(static_cast<int16_t>((i * 41 % 3000) - 1500));
+    folder.write("Samples/hit.wav", testfiles::wave16(hit, 1, 44100));
+    std::vector<testfiles::ZoneLine> zones;
+    for (int pad = 1; pad <= 18; ++pad) {
+        testfiles::ZoneLine zone;
+        zone.pad = pad;
+        zone.rootKey = zone.keyLow = zone.keyHigh = 35 + pad;
+        zone.name = "P" + std::to_string(pad);
+        zone.file = "hit.wav";
+        zone.group = pad % 3;
+        zone.groupLimit = pad % 3;
+        zones.push_back(zone);
+    }
+    const std::string map = testfiles::sampleMap("Samples", zones);
+    for (const char* name : {"GM Real Drumset.txt", "GM Eighties Drumset.txt", "Drums.smps"})
+        folder.write(name, map);
+
+    Host host;
+    Lv2Plugin* plugin =
+        Lv2Plugin::create(48000.0, (folder.path().string() + "/").c_str(), host.features());
+    ASSERT_NE(plugin, nullptr);
+    constexpr uint32_t kBlock = 128;
+    std::vector<float> audio[tamo_lv2::kAudioPortCount];
+    for (uint32_t bus = 0; bus < tamo_lv2::kAudioPortCount; ++bus) {
+        audio[bus].assign(kBlock, 0.0f);
+        plugin->connectPort(tamo_lv2::kFirstAudioPort + bus, audio[bus].data());
+    }
+    float kit = 0.0f;
+    std::vector<float> parameters(tamo_lv2::kParameterPortCount, 0.5f);
+    plugin->connectPort(tamo_lv2::kKitPort, &kit);
+    for (uint32_t i = 0; i < tamo_lv2::kParameterPortCount; ++i)
+        plugin->connectPort(tamo_lv2::kFirstParameterPort + i, &parameters[i]);
+    std::vector<uint64_t> control(2048), notify(2048);
+    plugin->connectPort(tamo_lv2::kControlInPort, control.data());
+    plugin->connectPort(tamo_lv2::kNotifyOutPort, notify.data());
+    plugin->activate();
+
+    std::thread worker([&] { host.work(plugin); });
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init(&forge, host.mapFeature());
+    const LV2_URID midi = host.map(LV2_MIDI__MidiEvent);
+    const LV2_URID audition = host.map(tamo_lv2::kAudition);
+    const LV2_URID pad = host.map(tamo_lv2::kPad);
+    const LV2_URID chunk = host.map(LV2_ATOM__Chunk);
+    int answers = 0;
+    bool finite = true;
+    for (int block = 0; block < 3000 || answers < 6; ++block) {
+        ASSERT_LT(block, 200000) << "the worker stopped answering";
+        if (block % 60 == 0)
+            kit = kit == 0.0f ? 1.0f : 0.0f;
+        if (block % 7 == 0)
+            parameters[size_t(block % 74)] = float(block % 11) / 10.0f;
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(control.data()),
+                                  control.size() * 8);
+        LV2_Atom_Forge_Frame sequence;
+        lv2_atom_forge_sequence_head(&forge, &sequence, 0);
+        for (uint32_t frame = 0; frame < kBlock; frame += 32) {
+            const uint8_t note[3] = {0x99, uint8_t(36 + (block + frame) % 18),
+                                     uint8_t(1 + (block * 3 + frame) % 127)};
+            lv2_atom_forge_frame_time(&forge, frame);
+            lv2_atom_forge_atom(&forge, 3, midi);
+            lv2_atom_forge_write(&forge, note, 3);
+        }
+        if (block % 5 == 0) {
+            LV2_Atom_Forge_Frame object;
+            lv2_atom_forge_frame_time(&forge, kBlock - 1);
+            lv2_atom_forge_object(&forge, &object, 0, audition);
+            lv2_atom_forge_key(&forge, pad);
+            lv2_atom_forge_int(&forge, block % 18);
+            lv2_atom_forge_pop(&forge, &object);
+        }
+        auto* out = reinterpret_cast<LV2_Atom*>(notify.data());
+        out->type = chunk;
+        out->size = uint32_t(notify.size() * 8 - sizeof(LV2_Atom));
+        plugin->run(1 + uint32_t(block) % kBlock);
+        answers += host.deliver(plugin);
+        for (const auto& bus : audio)
+            for (float value : bus)
+                finite = finite && std::isfinite(value);
+    }
+    host.stop();
+    worker.join();
+    plugin->deactivate();
+    delete plugin;
+    EXPECT_TRUE(finite);
+    EXPECT_GE(answers, 6);
+}
+
+} // namespace
