@@ -133,44 +133,65 @@ class EditorWindowTest : public ::testing::Test {
         ASSERT_EQ(34, stereo_.width);
     }
 
-    // Runs an xdotool script with panel coordinates written as {x,y} pairs
-    // through `at`, keeping the window loop turning until it has ended.
-    void input(const std::string& script) {
-        ASSERT_TRUE(driver_.start(script)) << "cannot start xdotool";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!driver_.finished() && std::chrono::steady_clock::now() < deadline)
+    // Runs the steps (panel coordinates written through `at`), keeping the
+    // window loop turning until the last has ended.
+    void input(std::vector<PointerStep> steps) {
+        const std::string first = steps.empty() ? std::string() : steps.front().arguments;
+        PointerRun run(std::move(steps));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!run.finished() && std::chrono::steady_clock::now() < deadline)
             session_.step(5);
-        ASSERT_TRUE(driver_.finished()) << "xdotool did not finish: " << script;
-        // The last events reach the panel and its idle redraws.
-        session_.runFor(150);
+        ASSERT_TRUE(run.finished()) << "xdotool did not finish: " << first;
+        EXPECT_EQ(run.failure(), "");
+        session_.step(0); // what the last step caused
         collect();
+    }
+    // Turns the window loop until `done` (then true) or `ms` have passed.
+    bool runUntil(const std::function<bool()>& done, int ms = 3000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            session_.step(5);
+        }
+        return true;
     }
     std::string at(int x, int y) const {
         return std::to_string(originX_ + x) + " " + std::to_string(originY_ + y);
     }
-    void click(int x, int y, const std::string& modifier = "") {
+    // Effects, read on the input thread: the plug-in's parameters are atomic.
+    std::function<bool()> parameterIs(int32_t index, float value) {
+        hostlib::PluginInstance* plugin = &session_.plugin();
+        return [plugin, index, value] {
+            return std::fabs(plugin->getParameter(index) - value) < 1e-6f;
+        };
+    }
+    // A press and release; with a modifier held, `pressed` must show that the
+    // press was taken before the modifier goes up.
+    void click(int x, int y, const std::string& modifier = "", std::function<bool()> pressed = {}) {
         // Under wine a press with a modifier that comes within about half a
         // second of the last one may be read without the modifier: let
         // the input state settle first.
         if (!modifier.empty())
             session_.runFor(600);
-        std::string script = "mousemove " + at(x, y) + " sleep 0.05 ";
-        if (!modifier.empty())
-            script += "keydown " + modifier + " sleep 0.05 ";
-        script += "mousedown 1 sleep 0.08 mouseup 1";
-        if (!modifier.empty())
-            script += " sleep 0.05 keyup " + modifier;
-        input(script);
+        const std::string down = modifier.empty() ? "" : " keydown " + modifier;
+        const std::string up = modifier.empty() ? "" : " keyup " + modifier;
+        input({{"mousemove " + at(x, y) + down + " mousedown 1", std::move(pressed)},
+               {"mouseup 1" + up}});
     }
-    void drag(int x, int y, int dy, const std::string& modifier = "") {
-        std::string script = "mousemove " + at(x, y) + " sleep 0.05 ";
-        if (!modifier.empty())
-            script += "keydown " + modifier + " sleep 0.05 ";
-        script += "mousedown 1 sleep 0.1 mousemove " + at(x, y + dy / 2) + " sleep 0.1 mousemove " +
-                  at(x, y + dy) + " sleep 0.15 mouseup 1";
-        if (!modifier.empty())
-            script += " sleep 0.05 keyup " + modifier;
-        input(script);
+    // A drag of parameter `index`'s control in two moves, released once the
+    // control has taken the end of the drag: the parameter is near `ends`.
+    void drag(int x, int y, int dy, int32_t index, float ends, const std::string& modifier = "") {
+        const std::string down = modifier.empty() ? "" : " keydown " + modifier;
+        const std::string up = modifier.empty() ? "" : " keyup " + modifier;
+        hostlib::PluginInstance* plugin = &session_.plugin();
+        input({{"mousemove " + at(x, y) + down + " mousedown 1"},
+               {"mousemove " + at(x, y + dy / 2)},
+               {"mousemove " + at(x, y + dy),
+                [plugin, index, ends] {
+                    return std::fabs(plugin->getParameter(index) - ends) < 1e-4f;
+                }},
+               {"mouseup 1" + up}});
     }
     void collect() {
         for (auto& request : session_.takeRequests())
@@ -237,8 +258,8 @@ TEST_F(EditorWindowTest, FadersFollowDragsShiftDragsAndAltClicks) {
     // 45-pixel travel from y = 20; grab it in its middle.
     const int32_t volume = kParamPadVolume;
     ASSERT_FLOAT_EQ(0.75f, session_.plugin().getParameter(volume));
-    drag(46, 31 + 8, -9);
     const float raised = 1.0f - 2.0f / 45.0f;
+    drag(46, 31 + 8, -9, volume, raised);
     EXPECT_NEAR(raised, session_.plugin().getParameter(volume), 1e-4);
     ASSERT_NE(lastAutomation(volume), nullptr);
     EXPECT_NEAR(raised, lastAutomation(volume)->opt, 1e-4);
@@ -246,9 +267,9 @@ TEST_F(EditorWindowTest, FadersFollowDragsShiftDragsAndAltClicks) {
     // With Shift the same distance moves a tenth as much, from the value at
     // the press. The handle stands where the value puts it, truncated.
     const int top = 20 + static_cast<int>((1.0f - raised) * 45.0f);
-    drag(46, top + 8, 9, "shift");
     const float plain = 1.0f - static_cast<float>(top + 9 - 20) / 45.0f;
     const float fine = raised + (plain - raised) * 0.1f;
+    drag(46, top + 8, 9, volume, fine, "shift");
     EXPECT_NEAR(fine, session_.plugin().getParameter(volume), 1e-4);
     EXPECT_NEAR(fine, lastAutomation(volume)->opt, 1e-4);
 
@@ -257,11 +278,12 @@ TEST_F(EditorWindowTest, FadersFollowDragsShiftDragsAndAltClicks) {
     session_.plugin().setParameter(kParamPadTune + 1, 0.2f);
     session_.plugin().setParameter(kParamVelocity, 0.9f);
     session_.runFor(100);
-    click(46, top + 8, "alt");
+    click(46, top + 8, "alt", parameterIs(volume, 0.75f));
     EXPECT_FLOAT_EQ(0.75f, session_.plugin().getParameter(volume));
-    click(57 + 48 + 4, 20 + 36 + 8, "alt"); // tune of pad 2: value 0.2, 36 pixels down
+    // The tune of pad 2: value 0.2, 36 pixels down.
+    click(57 + 48 + 4, 20 + 36 + 8, "alt", parameterIs(kParamPadTune + 1, 0.5f));
     EXPECT_FLOAT_EQ(0.5f, session_.plugin().getParameter(kParamPadTune + 1));
-    click(516, 138, "alt");
+    click(516, 138, "alt", parameterIs(kParamVelocity, 0.5f));
     EXPECT_FLOAT_EQ(0.5f, session_.plugin().getParameter(kParamVelocity));
     ASSERT_NE(lastAutomation(kParamVelocity), nullptr);
     EXPECT_FLOAT_EQ(0.5f, lastAutomation(kParamVelocity)->opt);
@@ -274,8 +296,10 @@ TEST_F(EditorWindowTest, PadClickPlaysLightsAndEchoesOnceTheLogoIsOn) {
 
     const int64_t blocksBefore = session_.audio().blocksRendered();
     click(padX(4), padY(4));
+    ASSERT_TRUE(runUntil([&] {
+        return session_.audio().firstSoundingBlockFrom(blocksBefore) >= 0;
+    })) << "no sound after the pad click";
     const int64_t sounding = session_.audio().firstSoundingBlockFrom(blocksBefore);
-    ASSERT_GE(sounding, 0) << "no sound after the pad click";
     // The click's block: the input took some blocks to arrive, no more.
     EXPECT_LE(sounding - blocksBefore, 40);
     EXPECT_TRUE(waitForLight(4, kGreen, 400));
@@ -290,13 +314,18 @@ TEST_F(EditorWindowTest, PadClickPlaysLightsAndEchoesOnceTheLogoIsOn) {
     // a note on and, 100 frames later, its note off.
     const RgbImage logoOff = shot();
     click(122, 358);
-    EXPECT_FALSE(sameArea(shot(), 17, 341, logoOff, 17, 341, 210, 35));
+    EXPECT_TRUE(runUntil([&] { return !sameArea(shot(), 17, 341, logoOff, 17, 341, 210, 35); }));
     requests_.clear();
     click(padX(1), padY(1));
     std::vector<MidiEvent> sent;
-    for (const auto& r : requests_)
-        if (r.request == kHostSendEvents)
-            sent.insert(sent.end(), r.events.begin(), r.events.end());
+    runUntil([&] {
+        collect();
+        sent.clear();
+        for (const auto& r : requests_)
+            if (r.request == kHostSendEvents)
+                sent.insert(sent.end(), r.events.begin(), r.events.end());
+        return sent.size() >= 2;
+    });
     ASSERT_EQ(2u, sent.size());
     EXPECT_EQ(0, sent[0].deltaFrames);
     EXPECT_EQ(0x90, sent[0].midiData[0]);
@@ -321,11 +350,11 @@ TEST_F(EditorWindowTest, ArrowsStepTheOutputAndTheDisplayFollows) {
     int n = 0;
     for (const Step& s : steps) {
         SCOPED_TRACE(n++);
-        click(538, s.arrowY);
+        click(538, s.arrowY, "", parameterIs(output, s.value));
         EXPECT_FLOAT_EQ(s.value, session_.plugin().getParameter(output));
         ASSERT_NE(lastAutomation(output), nullptr);
         EXPECT_FLOAT_EQ(s.value, lastAutomation(output)->opt);
-        EXPECT_TRUE(displayShows(shot(), s.shown));
+        EXPECT_TRUE(runUntil([&] { return displayShows(shot(), s.shown); }));
     }
 }
 
@@ -357,7 +386,7 @@ TEST_F(EditorWindowTest, LabelsShowNamesInGroupColoursAndReopeningKeepsThePad) {
     session_.runFor(100);
     std::string message;
     ASSERT_TRUE(session_.reopenPanel(&message)) << message;
-    session_.runFor(300);
+    EXPECT_TRUE(waitForLight(13, kOrange, 3000));
     const RgbImage reopened = shot();
     EXPECT_EQ(kOrange, light(reopened, 13));
     EXPECT_EQ(kOff, light(reopened, 0));
