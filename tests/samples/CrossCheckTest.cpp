@@ -11,6 +11,7 @@
 #include "Common/FileStream.h"
 #include "samples/SampleMap.h"
 #include "support/AudioFileImages.h"
+#include "support/SampleMapText.h"
 
 using namespace testfiles;
 
@@ -111,16 +112,19 @@ TEST_F(CrossCheckTest, FramesMatchTheReferenceReader) {
 // The same files through a map at their own rate: every zone holds the
 // reference frames.
 TEST_F(CrossCheckTest, MapZonesHoldTheReferenceFrames) {
-    std::string map = "mox samples,cross check," + folder->absoluteMapFolder() + ",files,\n";
+    std::vector<ZoneLine> lines;
     int key = 1;
     for (const Variant& v : kVariants) {
-        const std::string k = std::to_string(key++);
-        std::string name = fileName(v);
-        for (char& c : name)
+        ZoneLine zone;
+        zone.rootKey = zone.keyLow = zone.keyHigh = key++;
+        zone.name = "Zone";
+        zone.file = fileName(v);
+        for (char& c : zone.file)
             if (c == '_')
                 c = ' '; // the field reader drops underscores
-        map += "1,0,0," + k + ",Zone," + name + ",1,127," + k + "," + k + ",1.0,1.0,0,0,\n";
+        lines.push_back(zone);
     }
+    const std::string map = sampleMap(folder->absoluteMapFolder(), lines);
     for (const Variant& v : kVariants) {
         std::string name = fileName(v);
         for (char& c : name)
