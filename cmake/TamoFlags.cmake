@@ -4,7 +4,15 @@
 # and on 32-bit x86 all floating point goes through SSE2 rather than the x87
 # unit, so a Windows render matches a Linux render bit for bit.
 
-add_compile_options(-Wall -Wextra -Werror -ffp-contract=off)
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+
+# Warnings fail the build where the project's own test command builds it
+# (scripts/test turns this on); a user's build with a newer compiler that
+# warns about something new still builds.
+option(TAMO_WERROR "Treat compiler warnings as errors" OFF)
+if(TAMO_WERROR)
+    add_compile_options(-Werror)
+endif()
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
     add_compile_options(-msse2 -mfpmath=sse)
@@ -21,6 +29,15 @@ endif()
 if(TAMO_TSAN)
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g)
     add_link_options(-fsanitize=thread)
+endif()
+
+# The asan preset: every target, the module included, with AddressSanitizer
+# and UndefinedBehaviorSanitizer; any report fails the test that made it.
+option(TAMO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(TAMO_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer -g)
+    add_link_options(-fsanitize=address,undefined)
 endif()
 
 # Flags for the code that ends up inside the module: no exceptions, no RTTI

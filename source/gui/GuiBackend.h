@@ -151,8 +151,7 @@ class GuiBackend {
     // Copies width x height pixels of the window's client area from its top
     // left corner as 0x00RRGGBB values, top row first. False when the
     // backend cannot read its windows back.
-    virtual bool captureWindow(GuiWindow window, uint32_t* pixels, int32_t width,
-                               int32_t height) {
+    virtual bool captureWindow(GuiWindow window, uint32_t* pixels, int32_t width, int32_t height) {
         (void)window;
         (void)pixels;
         (void)width;

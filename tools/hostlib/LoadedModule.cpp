@@ -34,7 +34,13 @@ bool LoadedModule::load(const std::string& path, std::string* error) {
         reinterpret_cast<void*>(GetProcAddress(module, "main")));
 #else
     std::string local = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = dlopen(local.c_str(), RTLD_NOW | RTLD_LOCAL);
+    int flags = RTLD_NOW | RTLD_LOCAL;
+#if defined(TAMO_KEEP_MODULES_MAPPED)
+    // The leak check runs at exit: a module unloaded before then, with the
+    // libraries it pulled in, could not be named in its reports.
+    flags |= RTLD_NODELETE;
+#endif
+    handle_ = dlopen(local.c_str(), flags);
     if (handle_ == nullptr) {
         if (error != nullptr)
             *error = "cannot load module " + path + ": " + dlerror();
