@@ -204,6 +204,10 @@ TEST_F(PanelUiTest, DragsAndClicksWriteTheirParameterPorts) {
     EXPECT_FLOAT_EQ(0.4f, lastValue(host_.takeWrites(), port(kParamPadOutput + 1)));
     ASSERT_TRUE(host_.click(538, 236));
     EXPECT_FLOAT_EQ(0.0f, lastValue(host_.takeWrites(), port(kParamPadOutput + 1)));
+    // The panorama knob edits the selected pad's pan port (0.75 before).
+    host_.idleFor(600);
+    ASSERT_TRUE(host_.click(516, 304, "alt"));
+    EXPECT_FLOAT_EQ(0.5f, lastValue(host_.takeWrites(), port(kParamPadPan + 1)));
 }
 
 TEST_F(PanelUiTest, PortEventsMoveTheControlsWithoutWritingBack) {
