@@ -72,4 +72,26 @@ TEST(Lv2Tools, InfoListsEveryPort) {
         EXPECT_NE(output.find(expected), std::string::npos) << expected;
 }
 
+// cmake --install lays the bundle out where LV2 hosts search a prefix, and
+// lilv finds the plug-in there.
+TEST(Lv2Tools, InstallLaysTheBundleOutUnderTheLv2FolderOfAPrefix) {
+    testfiles::ScratchFolder prefix("lv2-prefix");
+    int status = 0;
+    const std::string output = commandOutput("cmake --install " + quoted(TAMO_BUILD_FOLDER) +
+                                                 " --prefix " + quoted(prefix.path().string()),
+                                             &status);
+    ASSERT_EQ(status, 0) << output;
+    const auto bundle = prefix.path() / "lib" / "lv2" / "tamo.lv2";
+    for (const char* file : {"manifest.ttl", "tamo.ttl", "tamo_ui.ttl", "tamo_dsp.so", "tamo_ui.so",
+                             "GM Real Drumset.txt", "Drums.smps", "Kits"})
+        EXPECT_TRUE(std::filesystem::exists(bundle / file)) << file;
+    const std::string info =
+        commandOutput("LV2_PATH=" + quoted((prefix.path() / "lib" / "lv2").string()) + " lv2info " +
+                          tamo_lv2::kPluginUri,
+                      &status);
+    EXPECT_NE(info.find("Binary:            file://" + bundle.string() + "/tamo_dsp.so"),
+              std::string::npos)
+        << info;
+}
+
 } // namespace
