@@ -35,8 +35,10 @@ endif()
 # and UndefinedBehaviorSanitizer; any report fails the test that made it.
 option(TAMO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(TAMO_SANITIZE)
+    # The instrumentation makes GCC warn of uninitialised values in library
+    # templates (std::function inside std::regex) where there are none.
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
-                        -fno-omit-frame-pointer -g)
+                        -fno-omit-frame-pointer -g -Wno-maybe-uninitialized)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
