@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -55,15 +56,10 @@ TEST(Lv2Tools, InfoListsEveryPort) {
                       &status);
     EXPECT_EQ(status, 0) << output;
     std::set<int> indices;
-    // Lines "\tPort N:" (std::regex trips a false uninitialized-use warning
-    // of the compiler under the sanitizers).
-    const std::string port = "\n\tPort ";
-    for (size_t at = output.find(port); at != std::string::npos; at = output.find(port, at + 1)) {
-        const size_t digits = at + port.size();
-        const size_t end = output.find_first_not_of("0123456789", digits);
-        if (end != digits && end != std::string::npos && output[end] == ':')
-            indices.insert(std::stoi(output.substr(digits, end - digits)));
-    }
+    const std::regex port("\\n\\tPort ([0-9]+):");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), port);
+         it != std::sregex_iterator(); ++it)
+        indices.insert(std::stoi((*it)[1]));
     EXPECT_EQ(indices.size(), size_t(tamo_lv2::kPortCount)) << output;
     if (!indices.empty()) {
         EXPECT_EQ(*indices.begin(), 0);
