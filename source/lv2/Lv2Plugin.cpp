@@ -253,10 +253,9 @@ void Lv2Plugin::readMessages(uint32_t frames) noexcept {
                 continue;
             MidiEvent& midi = eventStore_[blockEvents_.count++];
             const int64_t frame = event->time.frames;
-            midi.deltaFrames =
-                static_cast<int32_t>(frame < 0                               ? 0
-                                     : frame >= static_cast<int64_t>(frames) ? frames - 1
-                                                                             : frame);
+            // Inside the block; a block of no frames takes its events at 0.
+            const int64_t last = frames > 0 ? static_cast<int64_t>(frames) - 1 : 0;
+            midi.deltaFrames = static_cast<int32_t>(frame < 0 ? 0 : frame > last ? last : frame);
             for (uint32_t b = 0; b < 4; ++b)
                 midi.midiData[b] = b < event->body.size ? bytes[b] : 0;
         } else if (event->body.type == urids_.atomObject) {
@@ -366,6 +365,7 @@ void Lv2Plugin::programMapPath(int32_t program, char* path, size_t capacity) {
 }
 
 void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* result) {
+    std::lock_guard<std::mutex> guard(loadLock_);
     char enginePath[kMapPathCapacity + 2];
     char resolved[kPathSize];
     char fallbackMap[kMapPathCapacity + sizeof kFallbackMap];
@@ -394,6 +394,7 @@ void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* resu
                     sizeof result->labels[pad]);
         result->groups[pad] = zone != nullptr ? zone->group : 0;
     }
+    copyBounded(statePath_, result->path, sizeof statePath_);
 }
 
 void Lv2Plugin::adoptResult(const LoadResult& result) noexcept {
@@ -541,15 +542,19 @@ LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handl
     store(handle, urids_.stateProgramNames, LV2_ATOM_BODY_CONST(atom), atom->size, urids_.atomTuple,
           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 
-    if (mapPath_[0] == '\0')
+    char loaded[kMapPathCapacity];
+    {
+        std::lock_guard<std::mutex> guard(loadLock_);
+        copyBounded(loaded, statePath_, sizeof loaded);
+    }
+    if (loaded[0] == '\0')
         return LV2_STATE_SUCCESS;
     const auto* mapPath =
         static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
     const auto* freePath =
         static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
-    char* abstract =
-        mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, mapPath_) : nullptr;
-    const char* stored = abstract != nullptr ? abstract : mapPath_;
+    char* abstract = mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, loaded) : nullptr;
+    const char* stored = abstract != nullptr ? abstract : loaded;
     store(handle, urids_.sampleMap, stored, static_cast<uint32_t>(std::strlen(stored) + 1),
           urids_.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
     if (abstract != nullptr) {

@@ -11,11 +11,13 @@
 //   silence, as the module does while it loads;
 // - worker (work): loads the kit. A host may call it from inside run(); the
 //   request is therefore made after run() has left the engine, so the load
-//   never waits for the audio call that started it.
+//   never waits for the audio call that started it;
+// - save may come at any time beside run() and work(): it reads the loaded
+//   map's path under the loaders' lock, which run() never takes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -155,6 +157,11 @@ class Lv2Plugin : public DrumInstrument {
 
     LoadRequest request_{};
     LoadResult result_{}; // the worker's, written only in work()
+
+    // One loader at a time (the worker, activate, restore); the path of the
+    // map they loaded last is kept for save().
+    std::mutex loadLock_;
+    char statePath_[kMapPathCapacity] = {};
 };
 
 } // namespace tamo_lv2

@@ -1,16 +1,18 @@
 // The LV2 plug-in with its worker on a thread of its own: the audio thread
 // keeps calling run() with notes, pad clicks and Kit port changes, the worker
-// loads kit after kit meanwhile, and its answers come back through
-// work_response on the audio thread. Built with ThreadSanitizer by the test
-// command, so every access the two threads share is checked.
+// loads kit after kit meanwhile, its answers come back through work_response
+// on the audio thread, and a third thread saves the state now and then. Built with ThreadSanitizer
+// by the test command, so every access the two threads share is checked.
 #include <gtest/gtest.h>
 
 #include <lv2/atom/forge.h>
 #include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -156,6 +158,18 @@ TEST(ThreadStress, Lv2KitsLoadOnTheWorkerWhileRunRenders) {
     plugin->activate();
 
     std::thread worker([&] { host.work(plugin); });
+    // A host may save the state at any moment, beside run() and the worker.
+    std::atomic<bool> saving{true};
+    std::atomic<int> saves{0};
+    std::thread saver([&] {
+        const LV2_State_Store_Function store = [](LV2_State_Handle, uint32_t, const void*, size_t,
+                                                  uint32_t, uint32_t) { return LV2_STATE_SUCCESS; };
+        while (saving.load()) {
+            plugin->save(store, nullptr, host.features());
+            ++saves;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     LV2_Atom_Forge forge;
     lv2_atom_forge_init(&forge, host.mapFeature());
     const LV2_URID midi = host.map(LV2_MIDI__MidiEvent);
@@ -198,12 +212,15 @@ TEST(ThreadStress, Lv2KitsLoadOnTheWorkerWhileRunRenders) {
             for (float value : bus)
                 finite = finite && std::isfinite(value);
     }
+    saving.store(false);
+    saver.join();
     host.stop();
     worker.join();
     plugin->deactivate();
     delete plugin;
     EXPECT_TRUE(finite);
     EXPECT_GE(answers, 6);
+    EXPECT_GT(saves.load(), 0);
 }
 
 } // namespace
