@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace lv2test {
 
@@ -49,15 +52,41 @@ World::World() {
     unmap_ = {this, unmapUri};
     uris_.emplace_back(); // URID 0 is no URI
     world_ = lilv_world_new();
-    // Only the built bundle: nothing installed on the machine takes part.
+    loadInstalledVocabularies();
+    // Of the plug-ins, only the built bundle takes part.
     LilvNode* bundle = lilv_new_file_uri(world_, nullptr, bundleFolder().c_str());
-    lilv_world_load_specifications(world_);
-    lilv_world_load_plugin_classes(world_);
     lilv_world_load_bundle(world_, bundle);
     lilv_node_free(bundle);
     LilvNode* uriNode = lilv_new_uri(world_, tamo_lv2::kPluginUri);
     plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uriNode);
     lilv_node_free(uriNode);
+}
+
+void World::loadInstalledVocabularies() {
+    // The LV2 vocabularies installed on the machine name the plug-in classes
+    // and port properties; installed plug-ins (bundles with binaries) stay
+    // out. lilv reads them from a search path of links made for the purpose,
+    // and is done with the files once they are loaded.
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path links =
+        fs::temp_directory_path(error) / ("tamo-lv2-vocabularies-" + std::to_string(getpid()));
+    fs::remove_all(links, error);
+    fs::create_directories(links, error);
+    for (const auto& entry : fs::directory_iterator("/usr/lib/lv2", error)) {
+        if (entry.path().extension() != ".lv2")
+            continue;
+        bool hasBinary = false;
+        for (const auto& file : fs::directory_iterator(entry.path(), error))
+            hasBinary = hasBinary || file.path().extension() == ".so";
+        if (!hasBinary)
+            fs::create_directory_symlink(entry.path(), links / entry.path().filename(), error);
+    }
+    LilvNode* path = lilv_new_string(world_, links.c_str());
+    lilv_world_set_option(world_, LILV_OPTION_LV2_PATH, path);
+    lilv_node_free(path);
+    lilv_world_load_all(world_);
+    fs::remove_all(links, error);
 }
 
 LV2_URID World::map(const char* uri) {

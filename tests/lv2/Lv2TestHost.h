@@ -45,6 +45,7 @@ class World {
 
   private:
     World();
+    void loadInstalledVocabularies();
     LilvWorld* world_ = nullptr;
     const LilvPlugin* plugin_ = nullptr;
     std::mutex lock_;

@@ -1,5 +1,5 @@
 // The bundle as Debian's LV2 tools see it: the Turtle validates against the
-// installed specifications with no error, and lv2info lists every port.
+// installed LV2 vocabularies with no error, and lv2info lists every port.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -45,7 +45,7 @@ TEST(Lv2Tools, TurtleValidatesWithoutError) {
 }
 
 TEST(Lv2Tools, InfoListsEveryPort) {
-    // A search path of this bundle and the installed specifications (which
+    // A search path of this bundle and the installed LV2 vocabularies (which
     // name the plug-in classes).
     testfiles::ScratchFolder folder("lv2-path");
     std::filesystem::create_directory_symlink(lv2test::bundleFolder(), folder.path() / "tamo.lv2");

@@ -26,7 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A search path of this bundle and the installed specifications only.
+# A search path of this bundle and the installed LV2 vocabularies only.
 mkdir "$work/lv2"
 ln -s "$bundle" "$work/lv2/tamo.lv2"
 export LV2_PATH="$work/lv2:/usr/lib/lv2"
