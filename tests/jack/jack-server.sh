@@ -54,7 +54,8 @@ jack_client_start() {
 jack_wait_port() {
     local port=$1 deadline=$((SECONDS + 10))
     while ((SECONDS < deadline)); do
-        jack_lsp 2>/dev/null | grep -qxF "$port" && return 0
+        # grep reads all of it: an early exit would cut the pipe under pipefail.
+        jack_lsp 2>/dev/null | grep -xF "$port" >/dev/null && return 0
         sleep 0.1
     done
     echo "jack-server: no port '$port'" >&2
