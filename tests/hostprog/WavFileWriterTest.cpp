@@ -102,34 +102,59 @@ TEST(WavFileWriterTest, UnwritablePathFailsWithMessage) {
     EXPECT_FALSE(writer.write(nullptr, 0, &error));
 }
 
-// Zeros skipped over read back exactly like zeros written, in the middle of
-// a file and at its end, for both formats (odd int24 data keeps its pad).
+// Zeros skipped over read back exactly like zeros written, for both formats
+// (odd int24 data keeps its pad): in the middle of a file and at its end,
+// within one of the writer's 64 KB chunks and across several, so that some
+// chunks hold only zeros and others mix zeros and sound.
 TEST(WavFileWriterTest, SkippedZerosGiveTheSameFileAsWrittenZeros) {
-    const float sound[] = {0.25f, -0.5f, 0.75f, 1e-3f};
-    const float silence[8] = {};
+    struct Run {
+        size_t frames;
+        bool sound;
+    };
+    const std::vector<std::vector<Run>> patterns = {
+        {{4, true}, {3, false}, {1, true}, {1, false}},
+        {{3, true}, {40000, false}, {1, true}, {3, false}},
+        {{20000, true}, {70000, false}, {5, true}, {40000, false}},
+        {{50000, false}, {1, true}, {16383, true}, {65536, false}, {7, true}},
+    };
+    std::vector<float> sound(2 * 20000), silence(2 * 70000, 0.0f);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = float(int(i % 199) - 99) / 128.0f + 1e-3f;
     for (const SampleFormat format : {SampleFormat::Float32, SampleFormat::Int24}) {
         for (const int channels : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << int(format) << " " << channels);
-            std::string error;
-            WavFileWriter written, skipped;
-            ASSERT_TRUE(written.open("wav-zeros-written.wav", channels, 44100, format, &error));
-            ASSERT_TRUE(skipped.open("wav-zeros-skipped.wav", channels, 44100, format, &error));
-            const size_t soundFrames = 4 / size_t(channels);
-            for (WavFileWriter* writer : {&written, &skipped})
-                ASSERT_TRUE(writer->write(sound, soundFrames, &error)) << error;
-            for (const size_t frames : {size_t(3), size_t(1)}) {
-                ASSERT_TRUE(written.write(silence, frames, &error)) << error;
-                ASSERT_TRUE(skipped.writeZeros(frames, &error)) << error;
-                if (frames == 3) {
-                    for (WavFileWriter* writer : {&written, &skipped})
-                        ASSERT_TRUE(writer->write(sound, 1, &error)) << error;
+            for (size_t p = 0; p < patterns.size(); ++p) {
+                SCOPED_TRACE(testing::Message() << int(format) << " " << channels << " " << p);
+                std::string error;
+                WavFileWriter written, skipped;
+                ASSERT_TRUE(written.open("wav-zeros-written.wav", channels, 44100, format, &error));
+                ASSERT_TRUE(skipped.open("wav-zeros-skipped.wav", channels, 44100, format, &error));
+                std::vector<float> samples; // what the file must hold
+                for (const Run& run : patterns[p]) {
+                    const size_t count = run.frames * size_t(channels);
+                    samples.insert(samples.end(), run.sound ? sound.begin() : silence.begin(),
+                                   (run.sound ? sound.begin() : silence.begin()) + long(count));
+                    if (run.sound) {
+                        for (WavFileWriter* writer : {&written, &skipped})
+                            ASSERT_TRUE(writer->write(sound.data(), run.frames, &error)) << error;
+                    } else {
+                        ASSERT_TRUE(written.write(silence.data(), run.frames, &error)) << error;
+                        ASSERT_TRUE(skipped.writeZeros(run.frames, &error)) << error;
+                    }
+                }
+                ASSERT_TRUE(written.close(&error)) << error;
+                ASSERT_TRUE(skipped.close(&error)) << error;
+                const std::vector<uint8_t> expected =
+                    testfiles::readFileBytes("wav-zeros-written.wav");
+                EXPECT_EQ(testfiles::readFileBytes("wav-zeros-skipped.wav"), expected);
+                if (format == SampleFormat::Float32) {
+                    const testfiles::WaveChunk data = testfiles::findWaveChunk(expected, "data");
+                    ASSERT_TRUE(data.found);
+                    ASSERT_EQ(data.size, samples.size() * sizeof(float));
+                    ASSERT_LE(data.offset + data.size, expected.size());
+                    EXPECT_EQ(std::memcmp(expected.data() + data.offset, samples.data(), data.size),
+                              0);
                 }
             }
-            ASSERT_TRUE(written.close(&error)) << error;
-            ASSERT_TRUE(skipped.close(&error)) << error;
-            const std::vector<uint8_t> expected = testfiles::readFileBytes("wav-zeros-written.wav");
-            EXPECT_GT(expected.size(), 44u);
-            EXPECT_EQ(testfiles::readFileBytes("wav-zeros-skipped.wav"), expected);
         }
     }
     std::remove("wav-zeros-written.wav");

@@ -1,7 +1,8 @@
 // Peak and RMS of one audio channel over a whole render. Both loops are
 // written so that the compiler can run them on vectors: the peak as the
 // largest magnitude bit pattern (a NaN's pattern lies above infinity's), the
-// sum of squares in eight running partial sums.
+// sum of squares in eight running partial sums. The peak pass runs over every
+// sample of every bus, so on x86-64 Linux it also comes in a 256-bit form.
 #pragma once
 
 #include <cmath>
@@ -13,20 +14,12 @@ namespace tamohost {
 
 class BusMeter {
   public:
-    // Peak only: what the summary line and the clipping warning need.
-    void addPeak(const float* samples, size_t count) {
-        int32_t most = peakBits_;
-        for (size_t i = 0; i < count; ++i) {
-            int32_t bits;
-            std::memcpy(&bits, &samples[i], sizeof bits);
-            bits &= 0x7FFFFFFF;
-            most = bits > most ? bits : most;
-        }
-        peakBits_ = most;
-    }
-    // Peak and RMS.
-    void add(const float* samples, size_t count) {
-        addPeak(samples, count);
+    // Peak only: what the summary line and the clipping warning need. True
+    // when every sample is +0.0 (all bytes zero), found in the same pass.
+    bool addPeak(const float* samples, size_t count);
+    // Peak and RMS; answers as addPeak does.
+    bool add(const float* samples, size_t count) {
+        const bool allZeroBytes = addPeak(samples, count);
         constexpr size_t kLanes = 8;
         double partial[kLanes] = {};
         size_t i = 0;
@@ -42,6 +35,7 @@ class BusMeter {
         for (double sum : partial)
             sumOfSquares_ += sum;
         frames_ += count;
+        return allZeroBytes;
     }
     // Takes in what `other` measured.
     void merge(const BusMeter& other) {

@@ -5,8 +5,11 @@
 #include <windows.h>
 #else
 #include <climits>
+#include <sys/types.h>
 #include <unistd.h>
 #endif
+
+#include <cstdint>
 
 namespace tamohost {
 
@@ -34,6 +37,14 @@ bool standardErrorIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 #else
     return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+bool seekFile(std::FILE* file, uint64_t offset) {
+#if defined(_WIN32)
+    return offset <= uint64_t(INT64_MAX) && _fseeki64(file, int64_t(offset), SEEK_SET) == 0;
+#else
+    return offset <= uint64_t(INT64_MAX) && fseeko(file, off_t(offset), SEEK_SET) == 0;
 #endif
 }
 

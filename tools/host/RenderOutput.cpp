@@ -19,21 +19,10 @@ void addScaled(float* mix, const float* bus, float share, int32_t frames) {
         mix[i] += bus[i] * share;
 }
 
-// True when every sample is +0.0, whose bytes are all zero.
-bool allBytesZero(const float* samples, size_t count) {
-    uint32_t any = 0;
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &samples[i], sizeof bits);
-        any |= bits;
-    }
-    return any == 0;
-}
-
-// Bytes of silence in the files: zeros as floats; as integers, any zero,
-// since both convert to 0.
-bool writtenAsZeros(const float* samples, size_t count, double peak, SampleFormat format) {
-    return peak == 0.0 && (format == SampleFormat::Int24 || allBytesZero(samples, count));
+// Bytes of silence in the files: zeros as floats (+0.0 only); as integers,
+// any zero, since both convert to 0.
+bool writtenAsZeros(bool allZeroBytes, double peak, SampleFormat format) {
+    return format == SampleFormat::Int24 ? peak == 0.0 : allZeroBytes;
 }
 
 bool writeSamples(WavFileWriter& file, const float* samples, size_t frames, bool zeros,
@@ -126,31 +115,28 @@ bool RenderOutput::writePiece(std::string* error) {
     for (int bus = 0; bus < settings_.buses; ++bus) {
         const float* samples = &planes_[size_t(bus) * size_t(pieceFrames_)];
         BusMeter piece;
-        if (settings_.stats)
-            piece.add(samples, frames);
-        else
-            piece.addPeak(samples, frames);
+        const bool allZeroBytes =
+            settings_.stats ? piece.add(samples, frames) : piece.addPeak(samples, frames);
         silent_[size_t(bus)] = piece.peak() == 0.0;
         meters_[size_t(bus)].merge(piece);
-        const bool zeros = writtenAsZeros(samples, frames, piece.peak(), settings_.format);
+        const bool zeros = writtenAsZeros(allZeroBytes, piece.peak(), settings_.format);
         if (!writeSamples(*busFiles_[size_t(bus)], samples, frames, zeros, error))
             return false;
     }
     if (settings_.mix) {
         mixPiece();
         BusMeter leftPiece, rightPiece;
-        if (settings_.stats) {
-            leftPiece.add(mixLeft_.data(), frames);
-            rightPiece.add(mixRight_.data(), frames);
-        } else {
-            leftPiece.addPeak(mixLeft_.data(), frames);
-            rightPiece.addPeak(mixRight_.data(), frames);
-        }
+        bool allZeroBytes;
+        if (settings_.stats)
+            allZeroBytes =
+                leftPiece.add(mixLeft_.data(), frames) & rightPiece.add(mixRight_.data(), frames);
+        else
+            allZeroBytes = leftPiece.addPeak(mixLeft_.data(), frames) &
+                           rightPiece.addPeak(mixRight_.data(), frames);
         meters_[size_t(settings_.buses)].merge(leftPiece);
         meters_[size_t(settings_.buses) + 1].merge(rightPiece);
-        const bool zeros =
-            writtenAsZeros(mixInterleaved_.data(), 2 * frames,
-                           std::max(leftPiece.peak(), rightPiece.peak()), settings_.format);
+        const bool zeros = writtenAsZeros(
+            allZeroBytes, std::max(leftPiece.peak(), rightPiece.peak()), settings_.format);
         if (!writeSamples(mixFile_, mixInterleaved_.data(), frames, zeros, error))
             return false;
     }

@@ -1,9 +1,11 @@
 #include "WavFileWriter.h"
 
-#include <climits>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "HostPlatform.h"
 
 namespace tamohost {
 
@@ -16,6 +18,13 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 // A RIFF size field is 32 bits; keep the whole file below it.
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFu - 64u;
+
+// The file is written in chunks of this size at offsets that are multiples of
+// it. The system's file cache then takes each write in large aligned pieces;
+// writes that start and end inside pages (as a 44-byte header shifts every
+// later one) cost it about twice as much. A chunk that holds only zeros is not
+// written: the file gets a hole there, which reads back as zeros.
+constexpr size_t kChunkBytes = 65536;
 
 void put16(std::vector<uint8_t>* bytes, uint32_t value) {
     bytes->push_back(uint8_t(value));
@@ -70,12 +79,21 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
     file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr)
         return fail(error, "cannot create " + path);
+    // Every write is a whole chunk already; a stream buffer would only split it.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     path_ = path;
     channels_ = channels;
     format_ = format;
     dataBytes_ = 0;
-    endsInGap_ = false;
     failed_ = false;
+    if (chunk_ == nullptr)
+        chunk_.reset(new uint8_t[kChunkBytes]);
+    chunkStart_ = 0;
+    chunkUsed_ = 0;
+    chunkDataEnd_ = 0;
+    chunkHasData_ = false;
+    filePosition_ = 0;
+    fileEnd_ = 0;
 
     const bool isFloat = format == SampleFormat::Float32;
     const uint32_t bytesPerSample = isFloat ? 4 : 3;
@@ -102,10 +120,59 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
     putTag(&header, "data");
     dataSizeOffset_ = long(header.size());
     put32(&header, 0);
-    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+    if (!append(header.data(), header.size())) {
         failed_ = true;
         return fail(error, "cannot write " + path);
     }
+    return true;
+}
+
+bool WavFileWriter::append(const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        // Zeros decided before the first data byte of a chunk were not stored.
+        if (!chunkHasData_)
+            std::memset(chunk_.get(), 0, chunkUsed_);
+        chunkHasData_ = true;
+        const size_t take = std::min(count, kChunkBytes - chunkUsed_);
+        std::memcpy(chunk_.get() + chunkUsed_, bytes, take);
+        chunkUsed_ += take;
+        chunkDataEnd_ = chunkUsed_;
+        bytes += take;
+        count -= take;
+        if (chunkUsed_ == kChunkBytes && !flushChunk())
+            return false;
+    }
+    return true;
+}
+
+bool WavFileWriter::appendZeros(uint64_t count) {
+    while (count > 0) {
+        const size_t take = size_t(std::min<uint64_t>(count, kChunkBytes - chunkUsed_));
+        if (chunkHasData_)
+            std::memset(chunk_.get() + chunkUsed_, 0, take);
+        chunkUsed_ += take;
+        count -= take;
+        if (chunkUsed_ == kChunkBytes && !flushChunk())
+            return false;
+    }
+    return true;
+}
+
+// Writes the chunk up to its last data byte, if it has one, and starts the
+// next chunk after it; zeros after the data are left as a hole too.
+bool WavFileWriter::flushChunk() {
+    if (chunkHasData_) {
+        if (filePosition_ != chunkStart_ && !seekFile(file_, chunkStart_))
+            return false;
+        if (std::fwrite(chunk_.get(), 1, chunkDataEnd_, file_) != chunkDataEnd_)
+            return false;
+        filePosition_ = chunkStart_ + chunkDataEnd_;
+        fileEnd_ = std::max(fileEnd_, filePosition_);
+    }
+    chunkStart_ += chunkUsed_;
+    chunkUsed_ = 0;
+    chunkDataEnd_ = 0;
+    chunkHasData_ = false;
     return true;
 }
 
@@ -118,7 +185,6 @@ bool WavFileWriter::write(const float* interleaved, size_t frames, std::string* 
         failed_ = true;
         return fail(error, path_ + ": audio too long for a WAVE file");
     }
-    endsInGap_ = false;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(interleaved);
     const size_t byteCount = samples * bytesPerSample;
     if (format_ == SampleFormat::Int24 || !kLittleEndian) {
@@ -134,7 +200,7 @@ bool WavFileWriter::write(const float* interleaved, size_t frames, std::string* 
         }
         bytes = bytes_.data();
     }
-    if (std::fwrite(bytes, 1, byteCount, file_) != byteCount) {
+    if (!append(bytes, byteCount)) {
         failed_ = true;
         return fail(error, "cannot write " + path_);
     }
@@ -151,16 +217,11 @@ bool WavFileWriter::writeZeros(size_t frames, std::string* error) {
         failed_ = true;
         return fail(error, path_ + ": audio too long for a WAVE file");
     }
-    if (byteCount == 0)
-        return true;
-    // Past the end of a file, the system fills the gap with zeros when the
-    // next bytes (or the last one, written at close) arrive.
-    if (byteCount > uint64_t(LONG_MAX) || std::fseek(file_, long(byteCount), SEEK_CUR) != 0) {
+    if (!appendZeros(byteCount)) {
         failed_ = true;
         return fail(error, "cannot write " + path_);
     }
     dataBytes_ += byteCount;
-    endsInGap_ = true;
     return true;
 }
 
@@ -168,13 +229,16 @@ bool WavFileWriter::close(std::string* error) {
     if (file_ == nullptr)
         return fail(error, "writer not open");
     bool ok = !failed_;
-    // A file that ends in skipped bytes gets its length from its last byte.
-    if (ok && endsInGap_)
-        ok = std::fseek(file_, -1, SEEK_CUR) == 0 && std::fputc(0, file_) != EOF;
-    endsInGap_ = false;
     const uint64_t padded = dataBytes_ + (dataBytes_ & 1);
     if (ok && (dataBytes_ & 1) != 0) // chunks are padded to even length
-        ok = std::fputc(0, file_) != EOF;
+        ok = appendZeros(1);
+    if (ok)
+        ok = flushChunk();
+    // A file that ends in skipped zeros gets its length from its last byte.
+    if (ok && fileEnd_ < chunkStart_) {
+        const uint8_t zero = 0;
+        ok = seekFile(file_, chunkStart_ - 1) && std::fwrite(&zero, 1, 1, file_) == 1;
+    }
     const uint64_t riffSize = uint64_t(dataSizeOffset_) + 4 + padded - 8;
     if (ok)
         ok = patch32(file_, 4, uint32_t(riffSize)) &&

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,12 @@ class WavFileWriter {
     // Creates or replaces the file. False with a message on failure.
     bool open(const std::string& path, int channels, uint32_t sampleRate, SampleFormat format,
               std::string* error);
-    // `frames` frames of `channels` interleaved samples, passed to the file
-    // in one write: callers hand over large pieces rather than small blocks.
+    // `frames` frames of `channels` interleaved samples.
     bool write(const float* interleaved, size_t frames, std::string* error);
     // `frames` frames whose bytes are all zero: +0.0 as floats, silence as
-    // integers. The file is moved past them instead of written, so a silent
-    // bus costs no copying; the file reads back the same.
+    // integers. Where they fill whole chunks of the file they are skipped
+    // instead of written, so a silent bus costs no copying; the file reads
+    // back the same.
     bool writeZeros(size_t frames, std::string* error);
     // Completes the header and closes; a writer destroyed unclosed closes too,
     // but cannot report a failure.
@@ -43,6 +44,10 @@ class WavFileWriter {
     static int32_t toInt24(float sample);
 
   private:
+    bool append(const uint8_t* bytes, size_t count);
+    bool appendZeros(uint64_t count);
+    bool flushChunk();
+
     std::FILE* file_ = nullptr;
     std::string path_;
     int channels_ = 0;
@@ -51,8 +56,17 @@ class WavFileWriter {
     long dataSizeOffset_ = 0;
     long factOffset_ = 0;
     bool failed_ = false;
-    bool endsInGap_ = false;     // the last bytes were skipped, not yet written
     std::vector<uint8_t> bytes_; // converted samples, kept between writes
+
+    // The file's bytes pass through one chunk, which starts at a multiple of
+    // its size in the file (see the .cpp).
+    std::unique_ptr<uint8_t[]> chunk_;
+    uint64_t chunkStart_ = 0;   // where the chunk goes in the file
+    size_t chunkUsed_ = 0;      // bytes of it that are decided
+    size_t chunkDataEnd_ = 0;   // one past its last data byte
+    bool chunkHasData_ = false; // else all of it so far is zeros
+    uint64_t filePosition_ = 0; // where the next write would land
+    uint64_t fileEnd_ = 0;      // one past the last byte written
 };
 
 } // namespace tamohost
