@@ -19,9 +19,16 @@ constexpr int32_t kPiece = tamohost::kPieceFrames / kBlock * kBlock;
 constexpr int32_t kFrames = 2 * kPiece + 3000;
 
 // Bus 2 is silent throughout, as negative zeros; bus 3 is silent in the
-// second piece; bus 0 starts with negative zeros; bus 5 carries a NaN.
+// second piece; bus 0 starts with negative zeros; bus 5 carries a NaN. With
+// only the stereo pair sounding, buses 2..5 are zeros of either sign and
+// bus 1 is silent in the second piece.
+bool pairOnly = false;
+
 float busSample(int bus, int32_t frame) {
-    if (bus == 2 || (bus == 3 && frame >= kPiece && frame < 2 * kPiece) || (bus == 0 && frame < 50))
+    const bool secondPiece = frame >= kPiece && frame < 2 * kPiece;
+    if (pairOnly && (bus >= 2 || (bus == 1 && secondPiece)))
+        return bus == 3 ? 0.0f : -0.0f;
+    if (bus == 2 || (bus == 3 && secondPiece) || (bus == 0 && frame < 50))
         return -0.0f;
     if (bus == 5 && frame == 777)
         return NAN;
@@ -43,13 +50,13 @@ class RenderOutputTest : public ::testing::Test {
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
     // Renders kFrames in blocks the way the host does; answers the meters.
-    std::vector<tamohost::BusMeter> render(bool mix) {
+    std::vector<tamohost::BusMeter> render(bool mix, bool stats = true) {
         RenderOutputSettings settings;
         settings.folder = folder_;
         settings.buses = kBuses;
         settings.blockSize = kBlock;
         settings.mix = mix;
-        settings.stats = true;
+        settings.stats = stats;
         RenderOutput output(settings);
         std::string error;
         EXPECT_TRUE(output.open(&error)) << error;
@@ -75,47 +82,62 @@ class RenderOutputTest : public ::testing::Test {
 
 // The mix made piece by piece, with silent buses left out, has the bits of a
 // frame-by-frame sum over every bus; every bus file holds its samples as they
-// were rendered, and the peaks see a NaN as infinite.
+// were rendered, and the peaks see a NaN as infinite. With and without RMS,
+// and with all buses sounding or only the stereo pair.
 TEST_F(RenderOutputTest, PiecesGiveTheFrameByFrameMixAndPeaks) {
-    const std::vector<tamohost::BusMeter> meters = render(true);
-    std::vector<float> expectedMix(size_t(kFrames) * 2);
-    for (int32_t frame = 0; frame < kFrames; ++frame) {
-        float left = 0.0f, right = 0.0f;
-        for (int bus = 0; bus < kBuses; ++bus) {
-            const float sample = busSample(bus, frame);
-            if (bus == 0) {
-                left += sample;
-            } else if (bus == 1) {
-                right += sample;
-            } else {
-                left += sample * tamohost::kMonoBusMixGain;
-                right += sample * tamohost::kMonoBusMixGain;
+    for (const bool stats : {true, false}) {
+        for (const bool pair : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "stats " << stats << " pair only " << pair);
+            pairOnly = pair;
+            const std::vector<tamohost::BusMeter> meters = render(true, stats);
+            std::vector<float> expectedMix(size_t(kFrames) * 2);
+            for (int32_t frame = 0; frame < kFrames; ++frame) {
+                float left = 0.0f, right = 0.0f;
+                for (int bus = 0; bus < kBuses; ++bus) {
+                    const float sample = busSample(bus, frame);
+                    if (bus == 0) {
+                        left += sample;
+                    } else if (bus == 1) {
+                        right += sample;
+                    } else {
+                        left += sample * tamohost::kMonoBusMixGain;
+                        right += sample * tamohost::kMonoBusMixGain;
+                    }
+                }
+                expectedMix[size_t(frame) * 2] = left;
+                expectedMix[size_t(frame) * 2 + 1] = right;
             }
-        }
-        expectedMix[size_t(frame) * 2] = left;
-        expectedMix[size_t(frame) * 2 + 1] = right;
-    }
-    const std::vector<uint8_t> mix = dataOf(folder_ + "/mix.wav");
-    ASSERT_EQ(mix.size(), expectedMix.size() * 4);
-    EXPECT_EQ(std::memcmp(mix.data(), expectedMix.data(), mix.size()), 0);
+            const std::vector<uint8_t> mix = dataOf(folder_ + "/mix.wav");
+            ASSERT_EQ(mix.size(), expectedMix.size() * 4);
+            EXPECT_EQ(std::memcmp(mix.data(), expectedMix.data(), mix.size()), 0);
+            ASSERT_EQ(meters.size(), size_t(kBuses) + 2);
+            for (int side = 0; side < 2; ++side) {
+                double peak = 0.0;
+                for (int32_t frame = 0; frame < kFrames; ++frame)
+                    peak = std::max(
+                        peak, double(std::fabs(expectedMix[size_t(frame) * 2 + size_t(side)])));
+                EXPECT_EQ(meters[size_t(kBuses + side)].peak(), pair ? peak : INFINITY) << side;
+            }
 
-    for (int bus = 0; bus < kBuses; ++bus) {
-        SCOPED_TRACE(bus);
-        std::vector<float> expected(static_cast<size_t>(kFrames));
-        double peak = 0.0;
-        for (int32_t frame = 0; frame < kFrames; ++frame) {
-            expected[size_t(frame)] = busSample(bus, frame);
-            peak = std::max(peak, double(std::fabs(expected[size_t(frame)])));
+            for (int bus = 0; bus < kBuses; ++bus) {
+                SCOPED_TRACE(bus);
+                std::vector<float> expected(static_cast<size_t>(kFrames));
+                double peak = 0.0;
+                for (int32_t frame = 0; frame < kFrames; ++frame) {
+                    expected[size_t(frame)] = busSample(bus, frame);
+                    peak = std::max(peak, double(std::fabs(expected[size_t(frame)])));
+                }
+                const std::vector<uint8_t> samples =
+                    dataOf(folder_ + "/out" + std::to_string(bus + 1) + ".wav");
+                ASSERT_EQ(samples.size(), expected.size() * 4);
+                EXPECT_EQ(std::memcmp(samples.data(), expected.data(), samples.size()), 0);
+                EXPECT_EQ(meters[size_t(bus)].peak(), bus == 5 && !pair ? INFINITY : peak);
+            }
+            EXPECT_EQ(meters[2].rms(), 0.0);
+            EXPECT_EQ(meters[0].rms() > 0.0, stats);
         }
-        const std::vector<uint8_t> samples =
-            dataOf(folder_ + "/out" + std::to_string(bus + 1) + ".wav");
-        ASSERT_EQ(samples.size(), expected.size() * 4);
-        EXPECT_EQ(std::memcmp(samples.data(), expected.data(), samples.size()), 0);
-        EXPECT_EQ(meters[size_t(bus)].peak(), bus == 5 ? INFINITY : peak);
     }
-    ASSERT_EQ(meters.size(), size_t(kBuses) + 2);
-    EXPECT_EQ(meters[2].rms(), 0.0);
-    EXPECT_GT(meters[0].rms(), 0.0);
+    pairOnly = false;
 }
 
 TEST_F(RenderOutputTest, WithoutTheMixThereIsNoMixFile) {

@@ -44,7 +44,7 @@ RenderOutput::RenderOutput(const RenderOutputSettings& settings)
       planes_(size_t(pieceFrames_) * hostlib::kBusCount, 0.0f),
       blockPointers_(hostlib::kBusCount, nullptr),
       meters_(size_t(settings.buses) + (settings.mix ? 2 : 0)),
-      silent_(size_t(settings.buses), false) {
+      silent_(size_t(settings.buses), false), pieceMeters_(size_t(settings.buses)) {
     if (settings_.mix) {
         mixLeft_.resize(size_t(pieceFrames_));
         mixRight_.resize(size_t(pieceFrames_));
@@ -108,6 +108,33 @@ void RenderOutput::mixPiece() {
     }
 }
 
+// With no mono bus sounding in the piece, each side of the mix is +0 plus at
+// most one bus: the same sums as mixPiece gives, made in the one pass that
+// interleaves them, and each side's peak is its bus's. False otherwise.
+bool RenderOutput::mixStereoPair(BusMeter* left, BusMeter* right) {
+    for (int bus = 2; bus < settings_.buses; ++bus)
+        if (!silent_[size_t(bus)])
+            return false;
+    const float* sides[2];
+    BusMeter* meters[2] = {left, right};
+    for (int side = 0; side < 2; ++side) {
+        const bool sounds = side < settings_.buses && !silent_[size_t(side)];
+        if (sounds) {
+            *meters[side] = pieceMeters_[size_t(side)];
+            sides[side] = &planes_[size_t(side) * size_t(pieceFrames_)];
+        } else {
+            std::fill(mixLeft_.begin(), mixLeft_.end(), 0.0f);
+            sides[side] = mixLeft_.data();
+        }
+    }
+    float* interleaved = mixInterleaved_.data();
+    for (int32_t i = 0; i < filled_; ++i) {
+        interleaved[2 * i] = 0.0f + sides[0][i];
+        interleaved[2 * i + 1] = 0.0f + sides[1][i];
+    }
+    return true;
+}
+
 bool RenderOutput::writePiece(std::string* error) {
     if (filled_ == 0)
         return true;
@@ -119,20 +146,26 @@ bool RenderOutput::writePiece(std::string* error) {
             settings_.stats ? piece.add(samples, frames) : piece.addPeak(samples, frames);
         silent_[size_t(bus)] = piece.peak() == 0.0;
         meters_[size_t(bus)].merge(piece);
+        pieceMeters_[size_t(bus)] = piece;
         const bool zeros = writtenAsZeros(allZeroBytes, piece.peak(), settings_.format);
         if (!writeSamples(*busFiles_[size_t(bus)], samples, frames, zeros, error))
             return false;
     }
     if (settings_.mix) {
-        mixPiece();
         BusMeter leftPiece, rightPiece;
         bool allZeroBytes;
-        if (settings_.stats)
-            allZeroBytes =
-                leftPiece.add(mixLeft_.data(), frames) & rightPiece.add(mixRight_.data(), frames);
-        else
-            allZeroBytes = leftPiece.addPeak(mixLeft_.data(), frames) &
-                           rightPiece.addPeak(mixRight_.data(), frames);
+        if (!settings_.stats && mixStereoPair(&leftPiece, &rightPiece)) {
+            // +0 plus a bus is all zero bytes where the bus is all (signed) zeros.
+            allZeroBytes = leftPiece.peak() == 0.0 && rightPiece.peak() == 0.0;
+        } else {
+            mixPiece();
+            if (settings_.stats)
+                allZeroBytes = leftPiece.add(mixLeft_.data(), frames) &
+                               rightPiece.add(mixRight_.data(), frames);
+            else
+                allZeroBytes = leftPiece.addPeak(mixLeft_.data(), frames) &
+                               rightPiece.addPeak(mixRight_.data(), frames);
+        }
         meters_[size_t(settings_.buses)].merge(leftPiece);
         meters_[size_t(settings_.buses) + 1].merge(rightPiece);
         const bool zeros = writtenAsZeros(

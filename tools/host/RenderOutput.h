@@ -60,6 +60,7 @@ class RenderOutput {
   private:
     bool writePiece(std::string* error);
     void mixPiece();
+    bool mixStereoPair(BusMeter* left, BusMeter* right);
 
     RenderOutputSettings settings_;
     int32_t pieceFrames_;
@@ -70,7 +71,8 @@ class RenderOutput {
     std::vector<std::unique_ptr<WavFileWriter>> busFiles_;
     WavFileWriter mixFile_;
     std::vector<BusMeter> meters_;
-    std::vector<bool> silent_; // per bus, over the piece being written
+    std::vector<bool> silent_;          // per bus, over the piece being written
+    std::vector<BusMeter> pieceMeters_; // per bus, the same
 };
 
 } // namespace tamohost
