@@ -6,10 +6,12 @@
 #else
 #include <climits>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
 #include <cstdint>
+#include <cstdio>
 
 namespace tamohost {
 
@@ -40,11 +42,43 @@ bool standardErrorIsTerminal() {
 #endif
 }
 
-bool seekFile(std::FILE* file, uint64_t offset) {
+bool writeFileAt(std::FILE* file, uint64_t offset, const void* first, size_t firstSize,
+                 const void* second, size_t secondSize) {
+    if (offset > uint64_t(INT64_MAX))
+        return false;
 #if defined(_WIN32)
-    return offset <= uint64_t(INT64_MAX) && _fseeki64(file, int64_t(offset), SEEK_SET) == 0;
+    return _fseeki64(file, int64_t(offset), SEEK_SET) == 0 &&
+           std::fwrite(first, 1, firstSize, file) == firstSize &&
+           std::fwrite(second, 1, secondSize, file) == secondSize;
 #else
-    return offset <= uint64_t(INT64_MAX) && fseeko(file, off_t(offset), SEEK_SET) == 0;
+    const int descriptor = fileno(file);
+    iovec pieces[2] = {{const_cast<void*>(first), firstSize},
+                       {const_cast<void*>(second), secondSize}};
+    iovec* next = pieces;
+    int left = 2;
+    while (left > 0) {
+        if (next->iov_len == 0) {
+            ++next;
+            --left;
+            continue;
+        }
+        const ssize_t written = pwritev(descriptor, next, left, off_t(offset));
+        if (written <= 0)
+            return false;
+        offset += uint64_t(written);
+        // A partial write: step past what went out.
+        auto done = size_t(written);
+        while (left > 0 && done >= next->iov_len) {
+            done -= next->iov_len;
+            ++next;
+            --left;
+        }
+        if (left > 0) {
+            next->iov_base = static_cast<uint8_t*>(next->iov_base) + done;
+            next->iov_len -= done;
+        }
+    }
+    return true;
 #endif
 }
 

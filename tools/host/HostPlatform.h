@@ -14,8 +14,12 @@ std::string executableDirectory();
 // True when the standard error stream is an interactive terminal.
 bool standardErrorIsTerminal();
 
-// Moves `file` to byte `offset` from its start, beyond 2 GB as well.
-bool seekFile(std::FILE* file, uint64_t offset);
+// Writes `firstSize` bytes from `first`, then `secondSize` from `second`, to
+// the unbuffered `file` from byte `offset` on (beyond 2 GB as well), in one
+// system call where the system can gather them. Where the stream's position
+// ends up is not defined.
+bool writeFileAt(std::FILE* file, uint64_t offset, const void* first, size_t firstSize,
+                 const void* second, size_t secondSize);
 
 // File name of the module on this platform.
 const char* moduleFileName();

@@ -92,7 +92,6 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
     chunkUsed_ = 0;
     chunkDataEnd_ = 0;
     chunkHasData_ = false;
-    filePosition_ = 0;
     fileEnd_ = 0;
 
     const bool isFloat = format == SampleFormat::Float32;
@@ -128,20 +127,29 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
 }
 
 bool WavFileWriter::append(const uint8_t* bytes, size_t count) {
-    while (count > 0) {
-        // Zeros decided before the first data byte of a chunk were not stored.
-        if (!chunkHasData_)
-            std::memset(chunk_.get(), 0, chunkUsed_);
+    // Zeros decided before the first data byte of a chunk were not stored.
+    if (!chunkHasData_ && count > 0) {
+        std::memset(chunk_.get(), 0, chunkUsed_);
         chunkHasData_ = true;
-        const size_t take = std::min(count, kChunkBytes - chunkUsed_);
-        std::memcpy(chunk_.get() + chunkUsed_, bytes, take);
-        chunkUsed_ += take;
-        chunkDataEnd_ = chunkUsed_;
-        bytes += take;
-        count -= take;
-        if (chunkUsed_ == kChunkBytes && !flushChunk())
-            return false;
     }
+    // Bytes that reach past the chunk go out with it in one gathered write up
+    // to the last chunk boundary they cross, so large pieces are not copied.
+    const uint64_t end = chunkStart_ + chunkUsed_ + count;
+    const uint64_t boundary = end / kChunkBytes * kChunkBytes;
+    if (boundary > chunkStart_) {
+        const auto direct = size_t(boundary - chunkStart_ - chunkUsed_);
+        if (!writeFileAt(file_, chunkStart_, chunk_.get(), chunkUsed_, bytes, direct))
+            return false;
+        fileEnd_ = std::max(fileEnd_, boundary);
+        chunkStart_ = boundary;
+        chunkUsed_ = 0;
+        bytes += direct;
+        count -= direct;
+        chunkHasData_ = count > 0;
+    }
+    std::memcpy(chunk_.get() + chunkUsed_, bytes, count);
+    chunkUsed_ += count;
+    chunkDataEnd_ = chunkUsed_;
     return true;
 }
 
@@ -162,12 +170,9 @@ bool WavFileWriter::appendZeros(uint64_t count) {
 // next chunk after it; zeros after the data are left as a hole too.
 bool WavFileWriter::flushChunk() {
     if (chunkHasData_) {
-        if (filePosition_ != chunkStart_ && !seekFile(file_, chunkStart_))
+        if (!writeFileAt(file_, chunkStart_, chunk_.get(), chunkDataEnd_, nullptr, 0))
             return false;
-        if (std::fwrite(chunk_.get(), 1, chunkDataEnd_, file_) != chunkDataEnd_)
-            return false;
-        filePosition_ = chunkStart_ + chunkDataEnd_;
-        fileEnd_ = std::max(fileEnd_, filePosition_);
+        fileEnd_ = std::max(fileEnd_, chunkStart_ + chunkDataEnd_);
     }
     chunkStart_ += chunkUsed_;
     chunkUsed_ = 0;
@@ -237,7 +242,7 @@ bool WavFileWriter::close(std::string* error) {
     // A file that ends in skipped zeros gets its length from its last byte.
     if (ok && fileEnd_ < chunkStart_) {
         const uint8_t zero = 0;
-        ok = seekFile(file_, chunkStart_ - 1) && std::fwrite(&zero, 1, 1, file_) == 1;
+        ok = writeFileAt(file_, chunkStart_ - 1, &zero, 1, nullptr, 0);
     }
     const uint64_t riffSize = uint64_t(dataSizeOffset_) + 4 + padded - 8;
     if (ok)

@@ -65,7 +65,6 @@ class WavFileWriter {
     size_t chunkUsed_ = 0;      // bytes of it that are decided
     size_t chunkDataEnd_ = 0;   // one past its last data byte
     bool chunkHasData_ = false; // else all of it so far is zeros
-    uint64_t filePosition_ = 0; // where the next write would land
     uint64_t fileEnd_ = 0;      // one past the last byte written
 };
 
