@@ -99,7 +99,15 @@ float outputStepDown(float current) {
     return next;
 }
 
-DrumEditor::DrumEditor(PanelModel* model, EffectBase* plugin) : PanelEditor(plugin), model_(model) {
+DrumEditor::DrumEditor(PanelModel* model, EffectBase* plugin)
+    : PanelEditor(plugin), model_(model) {}
+
+// Every instance of the plug-in has an editor, most never show it: the
+// bitmaps are decoded when a host first asks for the panel's size or opens it.
+void DrumEditor::loadBitmaps() {
+    if (bitmapsLoaded_)
+        return;
+    bitmapsLoaded_ = true;
     for (int32_t i = 0; i < kPanelBitmapCount; ++i)
         bitmaps_[i] = new (std::nothrow) PanelBitmap(kBitmapIds[i]);
     const PanelBitmap* panel = bitmap(kBitmapPanel);
@@ -108,6 +116,11 @@ DrumEditor::DrumEditor(PanelModel* model, EffectBase* plugin) : PanelEditor(plug
     panelRect_.left = 0;
     panelRect_.bottom = static_cast<int16_t>(sized ? panel->height() : kPanelHeight);
     panelRect_.right = static_cast<int16_t>(sized ? panel->width() : kPanelWidth);
+}
+
+int32_t DrumEditor::getPanelRect(void** rect) {
+    loadBitmaps();
+    return PanelEditor::getPanelRect(rect);
 }
 
 DrumEditor::~DrumEditor() {
@@ -139,6 +152,7 @@ int32_t DrumEditor::openPanel(void* parent) {
     // A host that opens twice without closing gets one fresh panel.
     closePanel();
     PanelEditor::openPanel(parent);
+    loadBitmaps();
     for (PanelBitmap* b : bitmaps_)
         if (b == nullptr)
             return 0;

@@ -86,7 +86,8 @@ class DrumEditor : public PanelEditor, public ValueListener {
     DrumEditor(PanelModel* model, EffectBase* plugin);
     ~DrumEditor() override; // 0: closes the panel, releases the bitmaps
 
-    // 1 as PanelEditor
+    // The panel bitmap's size (decoding the bitmaps on the first call).
+    int32_t getPanelRect(void** rect) override; // 1
     // Builds the frame and every control from the layout; 1, or 0 when the
     // frame or a bitmap could not be made (the panel then stays closed).
     int32_t openPanel(void* parent) override; // 2
@@ -113,9 +114,12 @@ class DrumEditor : public PanelEditor, public ValueListener {
     TextField* padLabel(int32_t pad) const;
     GuiControl* panoramaKnob() const { return panoramaKnob_; }
     OutputDisplay* outputDisplay() const { return outputDisplay_; }
+    // Null until a host asked for the panel's size or opened it.
     PanelBitmap* bitmap(int32_t id) const;
 
   private:
+    // Decodes the bitmaps and sizes the panel from them, once.
+    void loadBitmaps();
     GuiControl* buildControl(const LayoutEntry& entry);
     void rememberControl(int32_t tag, GuiControl* control);
     void forgetControls();
@@ -129,6 +133,7 @@ class DrumEditor : public PanelEditor, public ValueListener {
     OutputDisplay* outputDisplay_ = nullptr;
     GuiControl* logo_ = nullptr;
     PanelBitmap* bitmaps_[kPanelBitmapCount] = {};
+    bool bitmapsLoaded_ = false;
     int32_t selectedPad_ = 0;
     std::atomic<bool> labelsNeedRefresh_{true};
 };

@@ -8,6 +8,7 @@
 #include "EditorTestSupport.h"
 #include "editor/OutputDisplay.h"
 #include "gui/OverlayStepSwitch.h"
+#include "gui/PanelBitmap.h"
 #include "gui/TextField.h"
 #include "gui/VerticalFader.h"
 #include "support/RequestRecorder.h"
@@ -374,6 +375,24 @@ TEST_F(DrumEditorTest, HostClosingThePanelDuringADragEndsTheDrag) {
         EXPECT_EQ(1, PanelFrame::windowClassUsers());
         EXPECT_EQ(kLayoutEntryCount, editor->frame()->viewCount());
     }
+}
+
+// A plug-in that never shows its panel never decodes the panel's bitmaps.
+class DrumEditorStartTest : public EditorFixture {};
+
+TEST_F(DrumEditorStartTest, BitmapsAreDecodedWhenTheHostFirstAsksForThePanel) {
+    writeKit({{0, "Kick", 0}});
+    const int32_t before = backend.liveObjects();
+    startPlugin();
+    EXPECT_EQ(before, backend.liveObjects());
+    EXPECT_EQ(nullptr, editor->bitmap(kBitmapPanel));
+    void* rect = nullptr;
+    ASSERT_EQ(1, plugin->dispatch(kOpEditorRect, 0, 0, &rect, 0.0f));
+    EXPECT_EQ(575, static_cast<const EditorRect*>(rect)->right);
+    EXPECT_LT(before, backend.liveObjects());
+    ASSERT_NE(nullptr, editor->bitmap(kBitmapPanel));
+    EXPECT_TRUE(editor->bitmap(kBitmapPanel)->isLoaded());
+    openPanel();
 }
 
 TEST(DrumEditorRules, OutputStepsAndGroupColours) {
