@@ -1,15 +1,18 @@
 // tamo-host import: reads a Hydrogen drumkit, an SFZ file, a SoundFont 2
 // preset or a DrumGizmo kit, writes NAME.txt and its samples beside the
 // module, then plays every imported key through the module to check it.
+// Built as tamo-host's import library (see ImportEntry.h).
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
+#include <streambuf>
 
-#include "HostPlatform.h"
 #include "HostProgram.h"
+#include "ImportEntry.h"
 #include "KitReaders.h"
 #include "KitSource.h"
 #include "KitWriter.h"
@@ -182,9 +185,10 @@ int listPresets(const HostOptions& options, const HostConsole& console) {
     return kExitOk;
 }
 
-} // namespace
-
-int runImport(const HostOptions& options, const HostConsole& console) {
+// `modulePath`: the module tamo-host would load; the default bundle is its
+// folder.
+int importKit(const HostOptions& options, const std::string& modulePath,
+              const HostConsole& console) {
     if (options.importList)
         return listPresets(options, console);
     kitimport::Kit kit;
@@ -209,7 +213,7 @@ int runImport(const HostOptions& options, const HostConsole& console) {
     }
     const std::string bundle = !options.importInto.empty()
                                    ? options.importInto
-                                   : fs::path(resolveModulePath("")).parent_path().string();
+                                   : fs::path(modulePath).parent_path().string();
     kitimport::WrittenKit written;
     if (!kitimport::writeKit(plan, kitName, bundle, &written, &error)) {
         console.err << "tamo-host import: " << error << "\n";
@@ -227,15 +231,15 @@ int runImport(const HostOptions& options, const HostConsole& console) {
             out << "  " << line << "\n";
     }
 
-    const std::string modulePath = (fs::path(bundle) / moduleFileName()).string();
+    const std::string checkModule = (fs::path(bundle) / fs::path(modulePath).filename()).string();
     std::error_code code;
-    if (!fs::is_regular_file(modulePath, code)) {
+    if (!fs::is_regular_file(checkModule, code)) {
         out << "\nno module in " << bundle << ": the kit was not played through it\n";
         return kExitOk;
     }
     std::vector<std::string> failures;
     int checked = 0;
-    if (!checkKit(modulePath, kitName, plan, written, &failures, &checked, &error)) {
+    if (!checkKit(checkModule, kitName, plan, written, &failures, &checked, &error)) {
         kitimport::removeWrittenKit(written);
         console.err << "tamo-host import: cannot check the kit: " << error
                     << "\nthe kit was removed again\n";
@@ -249,9 +253,56 @@ int runImport(const HostOptions& options, const HostConsole& console) {
         console.err << "the kit was removed again\n";
         return kExitFailure;
     }
-    out << "\nchecked: " << checked << " keys and layers play their samples through " << modulePath
+    out << "\nchecked: " << checked << " keys and layers play their samples through " << checkModule
         << "\n";
     return kExitOk;
 }
 
+// A stream that hands what it is given to tamo-host's console.
+class ConsoleBuffer : public std::streambuf {
+  public:
+    ConsoleBuffer(const TamoImportRequest& request, int stream)
+        : request_(request), stream_(stream) {}
+
+  protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        request_.write(request_.console, stream_, text, static_cast<size_t>(count));
+        return count;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        const char text = traits_type::to_char_type(c);
+        request_.write(request_.console, stream_, &text, 1);
+        return c;
+    }
+
+  private:
+    const TamoImportRequest& request_;
+    int stream_;
+};
+
+} // namespace
+
 } // namespace tamohost
+
+extern "C" __attribute__((visibility("default"))) int32_t
+tamoHostImport(const TamoImportRequest* request) {
+    using namespace tamohost;
+    if (request == nullptr || request->size != sizeof(TamoImportRequest) ||
+        request->write == nullptr)
+        return kTamoImportRefused;
+    HostOptions options;
+    options.command = HostCommand::Import;
+    const auto text = [](const char* value) { return std::string(value != nullptr ? value : ""); };
+    options.importSource = text(request->source);
+    options.importName = text(request->name);
+    options.importInto = text(request->into);
+    options.importPreset = text(request->preset);
+    options.importList = request->listPresets != 0;
+    ConsoleBuffer outBuffer(*request, 0);
+    ConsoleBuffer errBuffer(*request, 1);
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+    return importKit(options, text(request->modulePath), HostConsole{out, err, false});
+}
