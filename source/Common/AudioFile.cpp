@@ -12,14 +12,19 @@ namespace {
 constexpr double kScale16 = 1.0 / 32766.0;
 constexpr double kScale24 = 1.0 / 8388607.0;
 
-// One loop per width and byte order, so the inner loops hold no branch or call.
-void convert16(const uint8_t* in, float* out, size_t samples, bool bigEndian) {
+// One loop per width and byte order, so the inner loops hold no branch or
+// call, and the compiler runs them on vectors: each sample gets the same
+// operations (a double product rounded to float) as one at a time would.
+void convert16(const uint8_t* __restrict in, float* __restrict out, size_t samples,
+               bool bigEndian) {
     if (bigEndian) {
-        for (size_t i = 0; i < samples; ++i, in += 2)
-            out[i] = static_cast<float>(static_cast<int16_t>((in[0] << 8) | in[1]) * kScale16);
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = static_cast<float>(static_cast<int16_t>((in[2 * i] << 8) | in[2 * i + 1]) *
+                                        kScale16);
     } else {
-        for (size_t i = 0; i < samples; ++i, in += 2)
-            out[i] = static_cast<float>(static_cast<int16_t>((in[1] << 8) | in[0]) * kScale16);
+        for (size_t i = 0; i < samples; ++i)
+            out[i] = static_cast<float>(static_cast<int16_t>((in[2 * i + 1] << 8) | in[2 * i]) *
+                                        kScale16);
     }
 }
 
@@ -28,13 +33,29 @@ int32_t signed24(uint32_t high, uint32_t middle, uint32_t low) {
     return static_cast<int32_t>(value ^ 0x800000u) - 0x800000;
 }
 
-void convert24(const uint8_t* in, float* out, size_t samples, bool bigEndian) {
-    if (bigEndian) {
-        for (size_t i = 0; i < samples; ++i, in += 3)
-            out[i] = static_cast<float>(signed24(in[0], in[1], in[2]) * kScale24);
-    } else {
-        for (size_t i = 0; i < samples; ++i, in += 3)
-            out[i] = static_cast<float>(signed24(in[2], in[1], in[0]) * kScale24);
+// 24-bit samples are assembled into a small block of integers first: the
+// scaling then runs on vectors, which the three-byte loads would prevent.
+constexpr size_t kWideBlock = 256;
+
+void scale24(const int32_t* __restrict values, float* __restrict out, size_t samples) {
+    for (size_t i = 0; i < samples; ++i)
+        out[i] = static_cast<float>(values[i] * kScale24);
+}
+
+void convert24(const uint8_t* __restrict in, float* __restrict out, size_t samples,
+               bool bigEndian) {
+    int32_t values[kWideBlock];
+    for (size_t done = 0; done < samples; done += kWideBlock) {
+        const size_t count = samples - done < kWideBlock ? samples - done : kWideBlock;
+        const uint8_t* bytes = in + 3 * done;
+        if (bigEndian) {
+            for (size_t i = 0; i < count; ++i)
+                values[i] = signed24(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                values[i] = signed24(bytes[3 * i + 2], bytes[3 * i + 1], bytes[3 * i]);
+        }
+        scale24(values, out + done, count);
     }
 }
 
@@ -70,14 +91,25 @@ AudioFile::~AudioFile() {
 void AudioFile::recognize() {
     if (!pathFits)
         return;
+    // Both readers walk the same opening of the file.
+    FileStream* stream = createStream();
+    if (stream == nullptr) {
+        failure_ = AudioFileFailure::OutOfMemory;
+        return;
+    }
+    if (!stream->open(FileStream::kModeRead)) {
+        delete stream;
+        failure_ = AudioFileFailure::CannotOpen;
+        return;
+    }
     handler = new (std::nothrow) AiffHandler(*this);
-    if (handler != nullptr && !handler->open(FileStream::kModeRead)) {
+    if (handler != nullptr && !handler->readHeaderOf(*stream)) {
         delete handler;
         format = AudioFormat{};
         // A file that is not AIFF at all is explained by the WAVE reader.
         const AudioFileFailure aiffFailure = failure_;
         handler = new (std::nothrow) WaveHandler(*this);
-        if (handler != nullptr && !handler->open(FileStream::kModeRead)) {
+        if (handler != nullptr && !handler->readHeaderOf(*stream)) {
             delete handler;
             format = AudioFormat{};
             handler = nullptr;
@@ -85,13 +117,13 @@ void AudioFile::recognize() {
                 failure_ = aiffFailure;
         }
     }
+    delete stream;
     if (handler == nullptr) {
         if (failure_ == AudioFileFailure::None)
             failure_ = AudioFileFailure::OutOfMemory;
         return;
     }
     failure_ = AudioFileFailure::None;
-    handler->close();
 }
 
 FileStream* AudioFile::createStream() const {

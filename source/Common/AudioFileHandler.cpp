@@ -27,21 +27,34 @@ bool AudioFileHandler::open(int32_t mode) {
         close();
         return refuse(AudioFileFailure::CannotOpen);
     }
-    const int64_t size = stream->size();
-    if (size <= 0) {
-        close();
-        return refuse(size == 0 ? AudioFileFailure::EmptyFile : AudioFileFailure::CannotOpen);
-    }
-    if (!readHeader()) {
+    if (!readHeaderOfOpenStream()) {
         close();
         return false;
     }
     return true;
 }
 
+bool AudioFileHandler::readHeaderOf(FileStream& opened) {
+    close();
+    stream = &opened;
+    streamBorrowed = true;
+    const bool read = readHeaderOfOpenStream();
+    close();
+    return read;
+}
+
+bool AudioFileHandler::readHeaderOfOpenStream() {
+    const int64_t size = stream->size();
+    if (size <= 0)
+        return refuse(size == 0 ? AudioFileFailure::EmptyFile : AudioFileFailure::CannotOpen);
+    return readHeader();
+}
+
 bool AudioFileHandler::close() {
-    delete stream;
+    if (!streamBorrowed)
+        delete stream;
     stream = nullptr;
+    streamBorrowed = false;
     return true;
 }
 

@@ -33,6 +33,10 @@ class AudioFileHandler {
     virtual ~AudioFileHandler();
 
     FileStream* fileStream() { return stream; }
+    // Reads the header from `opened`, an open stream the caller keeps: the
+    // readers of several formats try one opening of a file in turn. The
+    // handler is closed afterwards either way.
+    bool readHeaderOf(FileStream& opened);
 
   protected:
     AudioFormat& format();
@@ -50,4 +54,10 @@ class AudioFileHandler {
 
     AudioFile& owner;
     FileStream* stream = nullptr;
+
+  private:
+    // The size check of open, then readHeader.
+    bool readHeaderOfOpenStream();
+
+    bool streamBorrowed = false;
 };

@@ -42,6 +42,8 @@ bool FileStream::open(int32_t mode) {
         lastError = error;
         return false;
     }
+    restartBuffer(0);
+    knownSize = -1;
     return true;
 }
 
@@ -55,6 +57,14 @@ void FileStream::close() {
         handle = kPlatformNoFile;
     }
     memoryOpen = false;
+    restartBuffer(0);
+    knownSize = -1;
+}
+
+void FileStream::restartBuffer(int64_t position) {
+    bufferStart = position;
+    bufferLength = 0;
+    bufferPosition = 0;
 }
 
 void FileStream::rewind() {
@@ -81,12 +91,29 @@ int64_t FileStream::seek(int64_t offset, int origin) {
     }
     if (handle == kPlatformNoFile)
         return -1;
+    // A target inside the buffered bytes needs no system call.
+    const int64_t current = bufferStart + bufferPosition;
+    if (origin == 0 || origin == 1) {
+        const int64_t base = origin == 0 ? 0 : current;
+        if (offset >= -base && offset <= bufferStart + bufferLength - base &&
+            base + offset >= bufferStart) {
+            bufferPosition = static_cast<int32_t>(base + offset - bufferStart);
+            return base + offset;
+        }
+    }
+    // The file itself stands at the end of the buffered bytes, not at the
+    // reader's position: a relative offset is converted to count from there.
+    const int64_t unread = bufferLength - bufferPosition;
+    int64_t fileOffset = offset;
+    if (origin == 1)
+        fileOffset = offset < INT64_MIN + unread ? INT64_MIN : offset - unread;
     int32_t error = 0;
-    const int64_t position = platformSeek(handle, offset, origin, &error);
+    const int64_t position = platformSeek(handle, fileOffset, origin, &error);
     if (position < 0) {
         lastError = error;
         return -1;
     }
+    restartBuffer(position);
     return position;
 }
 
@@ -105,13 +132,36 @@ int32_t FileStream::read(void* buffer, int32_t count) {
     }
     if (handle == kPlatformNoFile)
         return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    const int32_t buffered = bufferLength - bufferPosition;
+    const int32_t served = count < buffered ? count : buffered;
+    if (served > 0) {
+        std::memcpy(out, bufferBytes + bufferPosition, static_cast<size_t>(served));
+        bufferPosition += served;
+        if (served == count)
+            return served;
+    }
+    const int32_t remaining = count - served;
+    // Large reads go straight to the caller; small ones fill the buffer first.
+    const bool direct = remaining >= kBufferSize;
+    uint8_t* target = direct ? out + served : bufferBytes;
+    const int32_t wanted = direct ? remaining : kBufferSize;
     int32_t error = 0;
-    const int64_t got = platformRead(handle, buffer, static_cast<size_t>(count), &error);
+    const int64_t got = platformRead(handle, target, static_cast<size_t>(wanted), &error);
     if (got < 0) {
         lastError = error;
-        return 0;
+        return served;
     }
-    return static_cast<int32_t>(got);
+    const auto gotBytes = static_cast<int32_t>(got);
+    restartBuffer(bufferStart + bufferLength);
+    if (direct) {
+        bufferStart += gotBytes;
+        return served + gotBytes;
+    }
+    bufferLength = gotBytes;
+    bufferPosition = remaining < gotBytes ? remaining : gotBytes;
+    std::memcpy(out + served, bufferBytes, static_cast<size_t>(bufferPosition));
+    return served + bufferPosition;
 }
 
 bool FileStream::readExact(void* buffer, int32_t count) {
@@ -148,11 +198,14 @@ int64_t FileStream::size() {
         return static_cast<int64_t>(memorySize);
     if (handle == kPlatformNoFile)
         return -1;
+    if (knownSize >= 0)
+        return knownSize;
     int32_t error = 0;
     const int64_t length = platformFileSize(handle, &error);
     if (length < 0) {
         lastError = error;
         return -1;
     }
+    knownSize = length;
     return length;
 }

@@ -3,6 +3,10 @@
 // block of memory that the caller keeps alive (tests and fuzzers feed bytes
 // that way); the two behave alike.
 //
+// A file is read through a small buffer, so that a header walk's many small
+// reads and seeks cost one system call; a read of a buffer's size or more
+// goes to the file directly.
+//
 // Every operation reports failure through its result; lastError keeps the
 // system's error code of the most recent failing call. Used by the audio file
 // readers and the sample map reader, outside the audio path.
@@ -49,7 +53,13 @@ class FileStream {
     int32_t lastErrorCode() const { return lastError; }
     const char* path() const { return fileName; }
 
+    // Bytes a file is read ahead by.
+    static constexpr int32_t kBufferSize = 4096;
+
   private:
+    // Forgets the buffered bytes; the file's own position becomes `position`.
+    void restartBuffer(int64_t position);
+
     PlatformFile handle = kPlatformNoFile;
     int32_t lastError = 0;
     int32_t bigEndian = 0;
@@ -60,4 +70,13 @@ class FileStream {
     size_t memorySize = 0;
     size_t memoryPosition = 0;
     bool memoryOpen = false;
+
+    // The file's own position is always bufferStart + bufferLength; the
+    // reader's is bufferStart + bufferPosition.
+    int64_t bufferStart = 0;
+    int32_t bufferLength = 0;
+    int32_t bufferPosition = 0;
+    // The file's length, taken once per opening; -1 until then.
+    int64_t knownSize = -1;
+    uint8_t bufferBytes[kBufferSize];
 };

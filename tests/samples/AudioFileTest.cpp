@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -235,6 +236,36 @@ TEST(AudioFileTest, SampleValuesInBothByteOrders) {
             EXPECT_EQ(out[1], 0.0f);
         }
         testing::internal::GetCapturedStderr();
+    }
+}
+
+// Long reads run the conversion on vectors: every 16-bit value, and 24-bit
+// values across the whole range, in both byte orders, must come out as the
+// one-at-a-time product does.
+TEST(AudioFileTest, EveryValueConvertsAsOneAtATime) {
+    for (const int bits : {16, 24}) {
+        std::vector<int32_t> values;
+        const int32_t lowest = bits == 16 ? -32768 : -8388608;
+        const int32_t step = bits == 16 ? 1 : 251;
+        for (int64_t v = lowest; v <= -int64_t{lowest} - 1; v += step)
+            values.push_back(static_cast<int32_t>(v));
+        values.push_back(-lowest - 1);
+        const double scale = bits == 16 ? 1.0 / 32766.0 : 1.0 / 8388607.0;
+        const auto count = static_cast<int32_t>(values.size());
+        for (const Bytes& bytes :
+             {waveFile(1, bits, 44100, values), aiffFile(1, bits, 44100.0, values)}) {
+            SCOPED_TRACE(bits);
+            AudioFile file(bytes.data(), bytes.size());
+            ASSERT_TRUE(file.open(FileStream::kModeRead));
+            ASSERT_EQ(file.seekFrame(0), 0);
+            std::vector<float> out(values.size());
+            for (int32_t done = 0; done < count; done += kReadBlockFrames) {
+                const int32_t block = std::min(kReadBlockFrames, count - done);
+                ASSERT_EQ(file.readFrames(block, out.data() + done), block);
+            }
+            for (size_t i = 0; i < values.size(); ++i)
+                ASSERT_EQ(out[i], static_cast<float>(values[i] * scale)) << values[i];
+        }
     }
 }
 

@@ -70,6 +70,53 @@ TEST(FileStreamTest, FileAndMemoryReadAlike) {
     }
 }
 
+// A file several read-ahead buffers long, walked with reads and seeks that
+// start and end inside the buffered bytes, across their end and beyond
+// them: every answer and every byte must be the memory stream's.
+TEST(FileStreamTest, ReadAheadAnswersAsMemoryDoes) {
+    Bytes bytes(3 * FileStream::kBufferSize + 123);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    ScratchFolder folder;
+    const std::string path = folder.write("long.bin", bytes);
+    FileStream file(path.c_str());
+    FileStream memory(bytes.data(), bytes.size());
+    ASSERT_TRUE(file.open(FileStream::kModeRead));
+    ASSERT_TRUE(memory.open(FileStream::kModeRead));
+
+    constexpr int32_t kBuffer = FileStream::kBufferSize;
+    struct Step {
+        int32_t read;   // bytes to read, or 0 for a seek
+        int64_t offset; // of the seek
+        int origin;
+    } steps[] = {
+        {4, 0, 0},           {8, 0, 0},
+        {0, 2, 0},           {2, 0, 0},  // back inside the buffer
+        {0, kBuffer - 3, 0}, {10, 0, 0}, // across its end
+        {kBuffer + 5, 0, 0}, {1, 0, 0},  // a large read, then a small one
+        {0, -20, 1},         {30, 0, 0}, // back across a buffer's start
+        {0, 500, 1},         {4, 0, 0},  // forward past the buffered bytes
+        {0, -7, 2},          {16, 0, 0}, // the end: a short read
+        {3, 0, 0},           {0, 1, 0},
+        {2 * kBuffer, 0, 0}, {0, kBuffer * 10, 0},  // past the end
+        {5, 0, 0},           {0, -kBuffer * 20, 1}, // before the start fails
+        {6, 0, 0},           {0, 0, 1},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i));
+        if (step.read == 0) {
+            EXPECT_EQ(file.seek(step.offset, step.origin), memory.seek(step.offset, step.origin));
+            continue;
+        }
+        Bytes fromFile(static_cast<size_t>(step.read), 0xee);
+        Bytes fromMemory(fromFile);
+        ASSERT_EQ(file.read(fromFile.data(), step.read), memory.read(fromMemory.data(), step.read));
+        EXPECT_EQ(fromFile, fromMemory);
+        EXPECT_EQ(file.seek(0, 1), memory.seek(0, 1));
+    }
+}
+
 TEST(FileStreamTest, OpenFailures) {
     ScratchFolder folder;
     folder.write("sub/file.bin", kBytes);
