@@ -1,13 +1,22 @@
 // Kits of 18 stereo 24-bit samples, 1 MB to 200 MB in all, at 44.1 and at
 // 48 kHz, loaded into a 44.1 kHz key map, beside libsndfile with a plain
 // linear resampler doing the same job in the same run. Bytes processed are
-// the bytes of sample data read.
+// the bytes of sample data read. The table at the end gives both speeds in
+// MB/s, their ratio, and the page faults each takes per MB.
+//
+// Every round loads into memory fresh from the system, as a host's first
+// load of a kit does: the allocator's adaptive thresholds are fixed, since
+// they would let later rounds reuse the pages of earlier ones for some kit
+// sizes and not for others, and so make the time per MB depend on the size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sndfile.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "samples/SampleMap.h"
@@ -21,6 +30,22 @@ constexpr int kPads = 18;
 constexpr int kChannels = 2;
 constexpr int kBytesPerSample = 3;
 constexpr double kHostRate = 44100.0;
+// Blocks from this size on come straight from the system and go back to it
+// when freed; so does free memory at the top of the heap.
+constexpr int kFreshMemoryThreshold = 128 * 1024;
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Page faults per MB of sample data over the rounds since `startFaults`.
+void reportFaults(benchmark::State& state, long startFaults, int64_t bytes) {
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["faults_per_MB"] =
+        static_cast<double>(minorFaults() - startFaults) / rounds / (bytes / 1e6);
+}
 
 std::vector<uint8_t> stereoWave(uint32_t* random, int32_t frames, int32_t rate) {
     std::vector<int32_t> values(static_cast<size_t>(frames) * kChannels);
@@ -66,6 +91,7 @@ struct Kit {
 void BM_LoadSampleMap(benchmark::State& state) {
     const Kit kit(state.range(0), static_cast<int32_t>(state.range(1)));
     std::vector<SampleZone*> table(kKeyMapCells, nullptr);
+    const long startFaults = minorFaults();
     for (auto _ : state) {
         const int32_t zones = loadSampleMapFromText(kit.map.data(), kit.map.size(),
                                                     kit.folder.c_str(), table.data(), kHostRate);
@@ -74,6 +100,7 @@ void BM_LoadSampleMap(benchmark::State& state) {
         benchmark::DoNotOptimize(table[36 * 128 + 1]->samples);
         releaseZones(table.data());
     }
+    reportFaults(state, startFaults, kit.bytes);
     state.SetBytesProcessed(state.iterations() * kit.bytes);
 }
 
@@ -98,6 +125,7 @@ std::vector<float> linearResample(const std::vector<float>& in, double step) {
 void BM_ReferenceSndfileLinear(benchmark::State& state) {
     const Kit kit(state.range(0), static_cast<int32_t>(state.range(1)));
     std::vector<std::vector<float>> zones(kit.files.size());
+    const long startFaults = minorFaults();
     for (auto _ : state) {
         for (size_t z = 0; z < kit.files.size(); ++z) {
             SF_INFO info{};
@@ -133,6 +161,7 @@ void BM_ReferenceSndfileLinear(benchmark::State& state) {
         for (auto& zone : zones)
             std::vector<float>().swap(zone);
     }
+    reportFaults(state, startFaults, kit.bytes);
     state.SetBytesProcessed(state.iterations() * kit.bytes);
 }
 
@@ -147,6 +176,64 @@ void kitSizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_LoadSampleMap)->Apply(kitSizes);
 BENCHMARK(BM_ReferenceSndfileLinear)->Apply(kitSizes);
 
+// The console's lines, and then one table of both loaders side by side.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const auto bytes = run.counters.find("bytes_per_second");
+            const auto faults = run.counters.find("faults_per_MB");
+            if (bytes == run.counters.end() || faults == run.counters.end())
+                continue;
+            Result& result = resultOf(run.run_name.args);
+            const bool ours = run.run_name.function_name == "BM_LoadSampleMap";
+            (ours ? result.ours : result.reference) = bytes->second.value / 1e6;
+            (ours ? result.oursFaults : result.referenceFaults) = faults->second.value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-18s %12s %12s %7s %14s %14s\n", "kit", "Tamo MB/s", "ref MB/s", "ratio",
+                    "Tamo faults/MB", "ref faults/MB");
+        for (const Result& result : results)
+            std::printf("%-18s %12.0f %12.0f %6.2fx %14.0f %14.0f\n", result.args.c_str(),
+                        result.ours, result.reference,
+                        result.reference > 0.0 ? result.ours / result.reference : 0.0,
+                        result.oursFaults, result.referenceFaults);
+    }
+
+  private:
+    struct Result {
+        std::string args;
+        double ours = 0.0;
+        double reference = 0.0;
+        double oursFaults = 0.0;
+        double referenceFaults = 0.0;
+    };
+    // One per kit ("MB:n/rate:r"), in the order the kits first ran.
+    Result& resultOf(const std::string& args) {
+        for (Result& result : results)
+            if (result.args == args)
+                return result;
+        results.push_back({args});
+        return results.back();
+    }
+    std::vector<Result> results;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, kFreshMemoryThreshold);
+    mallopt(M_TRIM_THRESHOLD, kFreshMemoryThreshold);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
