@@ -1,6 +1,7 @@
 # Fails unless the module's dynamic symbol table exports exactly `main` (or
 # the one name given as EXPECTED) and, given READELF, unless the binary needs
-# no shared C++ runtime.
+# no shared C++ runtime and no desktop library (the panel loads X11,
+# fontconfig and FreeType when it first opens).
 # Arguments: -DMODULE=<file> -DLISTER=<nm or objdump> -DWINDOWS=<ON|OFF>
 #            [-DEXPECTED=<name>] [-DREADELF=<readelf>]
 if(NOT DEFINED EXPECTED)
@@ -26,5 +27,8 @@ if(READELF)
     execute_process(COMMAND ${READELF} -d ${MODULE} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
     if(failed OR dynamic MATCHES "NEEDED[^\n]*(libstdc\\+\\+|libgcc_s)")
         message(FATAL_ERROR "${MODULE} needs a shared C++ runtime (or cannot be read)")
+    endif()
+    if(dynamic MATCHES "NEEDED[^\n]*(libX11|libxcb|libfontconfig|libfreetype)")
+        message(FATAL_ERROR "${MODULE} links a desktop library: ${CMAKE_MATCH_1}")
     endif()
 endif()
