@@ -1,10 +1,13 @@
 // Rendering cost. Per voice loop (mono or stereo, pitched or not): 32 drum
-// voices sounding, 64-frame blocks, in nanoseconds per voice-frame, beside a
-// plain loop that only adds 32 float streams into two buffers (the practical
-// floor). The cost of a block with no voice and with one. Then the whole job: the demo groove
-// rendered 20 times in a row through the module, in CPU seconds per second of audio.
+// voices sounding, 64-frame blocks, in nanoseconds per voice-frame, and as a
+// multiple of a plain loop that only adds 32 streams of the same samples into
+// two buffers (the practical floor), timed in turns in the same run. The
+// cost of a block with no voice and with one. Then the whole job: the demo
+// groove rendered 20 times in a row through the module, in CPU seconds per
+// second of audio.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include "HostProgram.h"
 #include "instrument/DrumInstrument.h"
 #include "platform/Platform.h"
+#include "samples/SampleZone.h"
 #include "support/AudioFileImages.h"
 #include "support/SampleMapText.h"
 #include "support/TestFiles.h"
@@ -64,12 +68,6 @@ LoadedKit& kit() {
     return loaded;
 }
 
-// Seconds per voice-frame, printed with an SI prefix ("1.05n" = 1.05 ns).
-void reportVoiceFrames(benchmark::State& state, double voiceFrames) {
-    state.counters["s_per_voice_frame"] =
-        benchmark::Counter(voiceFrames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 // As the manager starts a voice: sounding, then the note. (A voice left
 // finished would be started again at every block, and the loops would only
 // ever play a note's first block.)
@@ -80,30 +78,139 @@ void start(DrumVoice& voice, int key) {
     voice.noteOn(key, 100.0 / 127);
 }
 
-void voiceLoop(benchmark::State& state, int key) {
-    DrumInstrument& instrument = *kit().instrument;
-    std::vector<std::unique_ptr<DrumVoice>> voices;
-    for (int i = 0; i < kVoices; ++i) {
-        voices.push_back(std::make_unique<DrumVoice>(&instrument));
-        start(*voices.back(), key);
-    }
+// Two buffers of a block per output bus.
+struct Buses {
     std::vector<float> buffers[kOutputCount];
     float* outputs[kOutputCount];
-    for (int i = 0; i < kOutputCount; ++i) {
-        buffers[i].assign(kBlock, 0.0f);
-        outputs[i] = buffers[i].data();
-    }
-    for (auto _ : state) {
-        for (auto& voice : voices) {
-            voice->render(nullptr, outputs, kBlock);
-            if (voice->state == VoiceState::Finished)
-                start(*voice, key);
+
+    Buses() {
+        for (int i = 0; i < kOutputCount; ++i) {
+            buffers[i].assign(kBlock, 0.0f);
+            outputs[i] = buffers[i].data();
         }
-        benchmark::DoNotOptimize(buffers[0].data());
-        benchmark::ClobberMemory();
     }
-    const double voiceFrames = static_cast<double>(state.iterations()) * kVoices * kBlock;
-    reportVoiceFrames(state, voiceFrames);
+};
+
+// Each voice starts this many blocks after the one before, so that the 32
+// read 32 parts of the sample, as the voices of a kit read different samples,
+// rather than one part the cache holds for all of them.
+constexpr int kStaggerBlocks = kSampleFrames / kVoices / kBlock;
+
+// 32 voices of one key, each rendered block by block and started again when
+// its note ends.
+class SoundingVoices {
+  public:
+    explicit SoundingVoices(int key) : key_(key) {
+        for (int i = 0; i < kVoices; ++i) {
+            voices_.push_back(std::make_unique<DrumVoice>(kit().instrument.get()));
+            start(*voices_.back(), key_);
+            Buses scratch;
+            for (int b = 0; b < i * kStaggerBlocks; ++b)
+                render(*voices_.back(), scratch.outputs);
+        }
+    }
+
+    void block(float** outputs) {
+        for (auto& voice : voices_)
+            render(*voice, outputs);
+    }
+
+  private:
+    void render(DrumVoice& voice, float** outputs) {
+        voice.render(nullptr, outputs, kBlock);
+        if (voice.state == VoiceState::Finished)
+            start(voice, key_);
+    }
+
+    int key_;
+    std::vector<std::unique_ptr<DrumVoice>> voices_;
+};
+
+// One stream into two buffers, left and right channel when interleaved;
+// restrict, so that the compiler makes it the vector loop it is meant to be.
+template <int Stride>
+void addStream(float* __restrict left, float* __restrict right,
+               const float* __restrict stream) noexcept {
+    for (int f = 0; f < kBlock; ++f) {
+        left[f] += stream[Stride * f] * 0.5f;
+        right[f] += stream[Stride * f + Stride - 1] * 0.25f;
+    }
+}
+
+// The floor: 32 streams multiplied and added into two buffers, the least a
+// voice does per frame. The streams are the samples of the key's own zone
+// (mono or stereo), read straight on from the frames its 32 staggered voices
+// start at: the reference reads the memory the voices read.
+class ReferenceStreams {
+  public:
+    explicit ReferenceStreams(int key) {
+        DrumVoice voice(kit().instrument.get());
+        start(voice, key);
+        data_ = voice.zone()->samples;
+        stereo_ = voice.zone()->stereo;
+        frames_ = voice.zone()->frameCount & ~1;
+        for (int v = 0; v < kVoices; ++v)
+            positions_[v] = v * kStaggerBlocks * kBlock;
+    }
+
+    void block(float* left, float* right) {
+        for (int v = 0; v < kVoices; ++v) {
+            if (stereo_)
+                addStream<2>(left, right, data_ + 2 * positions_[v]);
+            else
+                addStream<1>(left, right, data_ + positions_[v]);
+            positions_[v] += kBlock;
+            if (positions_[v] + kBlock > frames_)
+                positions_[v] = 0;
+        }
+    }
+
+  private:
+    const float* data_ = nullptr;
+    bool stereo_ = false;
+    int32_t frames_ = 0;
+    int32_t positions_[kVoices] = {};
+};
+
+using Clock = std::chrono::steady_clock;
+constexpr int kChunkBlocks = 64; // blocks timed at a time
+constexpr double kChunkVoiceFrames = double(kChunkBlocks) * kVoices * kBlock;
+
+double secondsSince(Clock::time_point begin) {
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// Nanoseconds per voice-frame of the voices, of the reference, and their
+// ratio: the two take turns by chunks of blocks in the same run, so that a
+// busy machine slows both alike.
+void voiceLoop(benchmark::State& state, int key) {
+    SoundingVoices voices(key);
+    ReferenceStreams reference(key);
+    Buses buses, referenceBuses;
+    double voiceSeconds = 0.0;
+    double referenceSeconds = 0.0;
+    for (auto _ : state) {
+        Clock::time_point begin = Clock::now();
+        for (int b = 0; b < kChunkBlocks; ++b) {
+            voices.block(buses.outputs);
+            benchmark::DoNotOptimize(buses.buffers[0].data());
+            benchmark::ClobberMemory();
+        }
+        const double chunkSeconds = secondsSince(begin);
+        state.SetIterationTime(chunkSeconds);
+        voiceSeconds += chunkSeconds;
+        begin = Clock::now();
+        for (int b = 0; b < kChunkBlocks; ++b) {
+            reference.block(referenceBuses.outputs[0], referenceBuses.outputs[1]);
+            benchmark::DoNotOptimize(referenceBuses.buffers[0].data());
+            benchmark::ClobberMemory();
+        }
+        referenceSeconds += secondsSince(begin);
+    }
+    const double voiceFrames = static_cast<double>(state.iterations()) * kChunkVoiceFrames;
+    state.counters["ns_per_voice_frame"] = voiceSeconds * 1e9 / voiceFrames;
+    state.counters["reference_ns"] = referenceSeconds * 1e9 / voiceFrames;
+    state.counters["x_reference"] = voiceSeconds / referenceSeconds;
 }
 
 void BM_VoiceMonoUnpitched(benchmark::State& state) {
@@ -119,41 +226,13 @@ void BM_VoiceStereoPitched(benchmark::State& state) {
     voiceLoop(state, 42);
 }
 
-// The floor: 32 float streams multiplied and added into two buffers.
-void BM_ReferenceAddStreams(benchmark::State& state) {
-    std::vector<float> streams(static_cast<size_t>(kVoices) * kSampleFrames);
-    for (size_t i = 0; i < streams.size(); ++i)
-        streams[i] = static_cast<float>(i % 1000) * 0.001f;
-    std::vector<float> left(kBlock), right(kBlock);
-    size_t position = 0;
-    for (auto _ : state) {
-        for (int v = 0; v < kVoices; ++v) {
-            const float* stream =
-                streams.data() + static_cast<size_t>(v) * kSampleFrames + position;
-            for (int f = 0; f < kBlock; ++f) {
-                left[f] += stream[f] * 0.5f;
-                right[f] += stream[f] * 0.25f;
-            }
-        }
-        position = (position + kBlock) % (kSampleFrames - kBlock);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::ClobberMemory();
-    }
-    reportVoiceFrames(state, static_cast<double>(state.iterations()) * kVoices * kBlock);
-}
-
 // The cost of one 64-frame block through the module's replacing entry: with
 // no voice sounding (the fixed cost: the gate, the clears, the manager's
 // pass), and with one mono voice playing.
 void blockLoop(benchmark::State& state, bool withVoice) {
     DrumInstrument& instrument = *kit().instrument;
     instrument.engine()->freeAllVoices();
-    std::vector<float> buffers[kOutputCount];
-    float* outputs[kOutputCount];
-    for (int i = 0; i < kOutputCount; ++i) {
-        buffers[i].assign(kBlock, 0.0f);
-        outputs[i] = buffers[i].data();
-    }
+    Buses buses;
     MidiEvent note = {};
     note.type = kEventTypeMidi;
     note.byteSize = kMidiEventByteSize;
@@ -167,8 +246,8 @@ void blockLoop(benchmark::State& state, bool withVoice) {
     for (auto _ : state) {
         if (withVoice && instrument.engine()->soundingHead() == nullptr)
             instrument.dispatch(kOpEvents, 0, 0, &list, 0.0f);
-        descriptor->replaceEntry(descriptor, nullptr, outputs, kBlock);
-        benchmark::DoNotOptimize(buffers[0].data());
+        descriptor->replaceEntry(descriptor, nullptr, buses.outputs, kBlock);
+        benchmark::DoNotOptimize(buses.buffers[0].data());
         benchmark::ClobberMemory();
     }
     instrument.engine()->freeAllVoices();
@@ -215,11 +294,10 @@ void BM_GrooveTwentyTimes(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ReferenceAddStreams);
-BENCHMARK(BM_VoiceMonoUnpitched);
-BENCHMARK(BM_VoiceStereoUnpitched);
-BENCHMARK(BM_VoiceMonoPitched);
-BENCHMARK(BM_VoiceStereoPitched);
+BENCHMARK(BM_VoiceMonoUnpitched)->UseManualTime();
+BENCHMARK(BM_VoiceStereoUnpitched)->UseManualTime();
+BENCHMARK(BM_VoiceMonoPitched)->UseManualTime();
+BENCHMARK(BM_VoiceStereoPitched)->UseManualTime();
 BENCHMARK(BM_BlockNoVoice);
 BENCHMARK(BM_BlockOneVoice);
 BENCHMARK(BM_GrooveTwentyTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
