@@ -139,8 +139,10 @@ void addStream(float* __restrict left, float* __restrict right,
 
 // The floor: 32 streams multiplied and added into two buffers, the least a
 // voice does per frame. The streams are the samples of the key's own zone
-// (mono or stereo), read straight on from the frames its 32 staggered voices
-// start at: the reference reads the memory the voices read.
+// (mono or stereo), read straight on, 32 of them staggered as the voices are:
+// the reference reads the memory the voices read. Each stream lies half-way
+// between two voices, so that neither reads what the other has just brought
+// into the cache.
 class ReferenceStreams {
   public:
     explicit ReferenceStreams(int key) {
@@ -150,7 +152,7 @@ class ReferenceStreams {
         stereo_ = voice.zone()->stereo;
         frames_ = voice.zone()->frameCount & ~1;
         for (int v = 0; v < kVoices; ++v)
-            positions_[v] = v * kStaggerBlocks * kBlock;
+            positions_[v] = (2 * v + 1) * kStaggerBlocks / 2 * kBlock;
     }
 
     void block(float* left, float* right) {

@@ -137,11 +137,12 @@ namespace {
 // or one (a mono bus); `Stride` steps through interleaved samples. Every
 // output sample gets the same operations in the same order as a plain
 // frame-by-frame loop gives it: a mono bus adds the left share, then the
-// right one.
+// right one. They are inlined into an entry point per instruction set below.
 template <int32_t Stride>
-void addToTwoBuses(float* __restrict left, float* __restrict right,
-                   const float* __restrict leftSamples, const float* __restrict rightSamples,
-                   float gainL, float gainR, int32_t frames) noexcept {
+[[gnu::always_inline]] inline void addToTwoBuses(float* __restrict left, float* __restrict right,
+                                                 const float* __restrict leftSamples,
+                                                 const float* __restrict rightSamples, float gainL,
+                                                 float gainR, int32_t frames) noexcept {
     for (int32_t f = 0; f < frames; ++f) {
         left[f] += leftSamples[Stride * f] * gainL;
         right[f] += rightSamples[Stride * f] * gainR;
@@ -149,55 +150,163 @@ void addToTwoBuses(float* __restrict left, float* __restrict right,
 }
 
 template <int32_t Stride>
-void addToOneBus(float* __restrict bus, const float* __restrict leftSamples,
-                 const float* __restrict rightSamples, float gainL, float gainR,
-                 int32_t frames) noexcept {
+[[gnu::always_inline]] inline void addToOneBus(float* __restrict bus,
+                                               const float* __restrict leftSamples,
+                                               const float* __restrict rightSamples, float gainL,
+                                               float gainR, int32_t frames) noexcept {
     for (int32_t f = 0; f < frames; ++f)
         bus[f] = bus[f] + leftSamples[Stride * f] * gainL + rightSamples[Stride * f] * gainR;
 }
 
 template <int32_t Stride>
-void addSamples(float* left, float* right, const float* leftSamples, const float* rightSamples,
-                float gainL, float gainR, int32_t frames) noexcept {
+[[gnu::always_inline]] inline void addSamplesOf(float* left, float* right, const float* leftSamples,
+                                                const float* rightSamples, float gainL, float gainR,
+                                                int32_t frames) noexcept {
     if (left == right)
         addToOneBus<Stride>(left, leftSamples, rightSamples, gainL, gainR, frames);
     else
         addToTwoBuses<Stride>(left, right, leftSamples, rightSamples, gainL, gainR, frames);
 }
 
-// The pitched loops: frame f plays the sample frame at the whole part of
-// the position (units + f * unitsPerStep) / 2^shift.
-template <int32_t Stride>
-void addPickedToTwoBuses(float* __restrict left, float* __restrict right,
-                         const float* __restrict data, uint64_t units, uint64_t unitsPerStep,
-                         int32_t shift, float gainL, float gainR, int32_t frames) noexcept {
-    for (int32_t f = 0; f < frames; ++f) {
-        const float* frame = data + Stride * (units >> shift);
-        units += unitsPerStep;
-        left[f] += frame[0] * gainL;
-        right[f] += frame[Stride - 1] * gainR;
-    }
-}
-
-template <int32_t Stride>
-void addPickedToOneBus(float* __restrict bus, const float* __restrict data, uint64_t units,
-                       uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
-                       int32_t frames) noexcept {
-    for (int32_t f = 0; f < frames; ++f) {
-        const float* frame = data + Stride * (units >> shift);
-        units += unitsPerStep;
-        bus[f] = bus[f] + frame[0] * gainL + frame[Stride - 1] * gainR;
-    }
-}
-
-template <int32_t Stride>
-void addPicked(float* left, float* right, const float* data, uint64_t units, uint64_t unitsPerStep,
-               int32_t shift, float gainL, float gainR, int32_t frames) noexcept {
-    if (left == right)
-        addPickedToOneBus<Stride>(left, data, units, unitsPerStep, shift, gainL, gainR, frames);
+[[gnu::always_inline]] inline void addSamplesBody(float* left, float* right, const float* data,
+                                                  bool stereo, float gainL, float gainR,
+                                                  int32_t frames) noexcept {
+    if (stereo)
+        addSamplesOf<2>(left, right, data, data + 1, gainL, gainR, frames);
     else
-        addPickedToTwoBuses<Stride>(left, right, data, units, unitsPerStep, shift, gainL, gainR,
-                                    frames);
+        addSamplesOf<1>(left, right, data, data, gainL, gainR, frames);
+}
+
+// Four and eight floats, operated on lane by lane: one SSE2 or one AVX
+// register.
+using Floats4 = float __attribute__((vector_size(16)));
+using Floats8 = float __attribute__((vector_size(32)));
+
+// The pitched loops: frame f plays the sample frame at the whole part of
+// the position (units + f * unitsPerStep) / 2^shift. There is no vector
+// load of scattered samples: each vector of picks is put together from
+// single loads in its register (a store of single picks read back as one
+// vector would wait for the stores), then added as the unpitched loops add.
+template <typename Floats, int32_t Stride, bool OneBus>
+[[gnu::always_inline]] inline void addPickedOf(float* left, float* right,
+                                               const float* __restrict data, uint64_t units,
+                                               uint64_t unitsPerStep, int32_t shift, float gainL,
+                                               float gainR, int32_t frames) noexcept {
+    constexpr int32_t kWidth = sizeof(Floats) / sizeof(float);
+    int32_t f = 0;
+    for (; f + kWidth <= frames; f += kWidth) {
+        Floats pickedLeft;
+        Floats pickedRight;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < kWidth; ++j) {
+            const float* frame = data + Stride * ((units + uint64_t(j) * unitsPerStep) >> shift);
+            pickedLeft[j] = frame[0];
+            pickedRight[j] = frame[Stride - 1];
+        }
+        units += uint64_t(kWidth) * unitsPerStep;
+        Floats bus;
+        std::memcpy(&bus, left + f, sizeof bus);
+        if (OneBus) {
+            bus = bus + pickedLeft * gainL + pickedRight * gainR;
+        } else {
+            bus += pickedLeft * gainL;
+            Floats other;
+            std::memcpy(&other, right + f, sizeof other);
+            other += pickedRight * gainR;
+            std::memcpy(right + f, &other, sizeof other);
+        }
+        std::memcpy(left + f, &bus, sizeof bus);
+    }
+    for (; f < frames; ++f) {
+        const float* frame = data + Stride * (units >> shift);
+        units += unitsPerStep;
+        if (OneBus) {
+            left[f] = left[f] + frame[0] * gainL + frame[Stride - 1] * gainR;
+        } else {
+            left[f] += frame[0] * gainL;
+            right[f] += frame[Stride - 1] * gainR;
+        }
+    }
+}
+
+template <typename Floats>
+[[gnu::always_inline]] inline void addPickedBody(float* left, float* right, const float* data,
+                                                 bool stereo, uint64_t units, uint64_t unitsPerStep,
+                                                 int32_t shift, float gainL, float gainR,
+                                                 int32_t frames) noexcept {
+    if (left == right) {
+        if (stereo)
+            addPickedOf<Floats, 2, true>(left, left, data, units, unitsPerStep, shift, gainL, gainR,
+                                         frames);
+        else
+            addPickedOf<Floats, 1, true>(left, left, data, units, unitsPerStep, shift, gainL, gainR,
+                                         frames);
+    } else if (stereo) {
+        addPickedOf<Floats, 2, false>(left, right, data, units, unitsPerStep, shift, gainL, gainR,
+                                      frames);
+    } else {
+        addPickedOf<Floats, 1, false>(left, right, data, units, unitsPerStep, shift, gainL, gainR,
+                                      frames);
+    }
+}
+
+// The entry points: the baseline build's vectors (SSE2 on x86), and on
+// x86-64 Linux the same loops on 256-bit vectors where the processor has
+// AVX2. Only the width of the vectors differs: the same operations on each
+// sample, no fused multiply-add (the instruction set named leaves it out).
+void addSamples(float* left, float* right, const float* data, bool stereo, float gainL, float gainR,
+                int32_t frames) noexcept {
+    addSamplesBody(left, right, data, stereo, gainL, gainR, frames);
+}
+
+void addPicked(float* left, float* right, const float* data, bool stereo, uint64_t units,
+               uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
+               int32_t frames) noexcept {
+    addPickedBody<Floats4>(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR,
+                           frames);
+}
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#define TAMO_WIDE_VOICE_LOOPS 1
+
+[[gnu::target("avx2,bmi2")]] void addSamplesWide(float* left, float* right, const float* data,
+                                                 bool stereo, float gainL, float gainR,
+                                                 int32_t frames) noexcept {
+    addSamplesBody(left, right, data, stereo, gainL, gainR, frames);
+}
+
+[[gnu::target("avx2,bmi2")]] void addPickedWide(float* left, float* right, const float* data,
+                                                bool stereo, uint64_t units, uint64_t unitsPerStep,
+                                                int32_t shift, float gainL, float gainR,
+                                                int32_t frames) noexcept {
+    addPickedBody<Floats8>(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR,
+                           frames);
+}
+
+// Read from what the runtime found at load; no lock, no call.
+bool wideVectors() noexcept {
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+void addSamplesFast(float* left, float* right, const float* data, bool stereo, float gainL,
+                    float gainR, int32_t frames) noexcept {
+#ifdef TAMO_WIDE_VOICE_LOOPS
+    if (wideVectors())
+        return addSamplesWide(left, right, data, stereo, gainL, gainR, frames);
+#endif
+    addSamples(left, right, data, stereo, gainL, gainR, frames);
+}
+
+void addPickedFast(float* left, float* right, const float* data, bool stereo, uint64_t units,
+                   uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
+                   int32_t frames) noexcept {
+#ifdef TAMO_WIDE_VOICE_LOOPS
+    if (wideVectors())
+        return addPickedWide(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR,
+                             frames);
+#endif
+    addPicked(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames);
 }
 
 // Steps asked of a run: as many as its binade allows.
@@ -234,12 +343,8 @@ int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noex
         const int32_t count = pitched::framesBeforeEnd(position_, run_.step, steps, framesTotal_);
         const auto units = static_cast<uint64_t>(position_ * run_.unitsPerOne);
         const auto unitsPerStep = static_cast<uint64_t>(run_.step * run_.unitsPerOne);
-        if (stereo_)
-            addPicked<2>(left + f, right + f, data, units, unitsPerStep, run_.unitShift, gainL,
-                         gainR, count);
-        else
-            addPicked<1>(left + f, right + f, data, units, unitsPerStep, run_.unitShift, gainL,
-                         gainR, count);
+        addPickedFast(left + f, right + f, data, stereo_, units, unitsPerStep, run_.unitShift,
+                      gainL, gainR, count);
         position_ += static_cast<double>(count) * run_.step;
         run_.steps -= count;
         f += count;
@@ -251,10 +356,7 @@ int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noex
 
 void DrumVoice::renderUnpitched(float* left, float* right, int32_t frames) noexcept {
     const float* data = cursor_;
-    if (stereo_)
-        addSamples<2>(left, right, data, data + 1, sampleGainLeft_, sampleGainRight_, frames);
-    else
-        addSamples<1>(left, right, data, data, sampleGainLeft_, sampleGainRight_, frames);
+    addSamplesFast(left, right, data, stereo_, sampleGainLeft_, sampleGainRight_, frames);
     cursor_ = data + (stereo_ ? 2 : 1) * frames;
 }
 
