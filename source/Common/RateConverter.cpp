@@ -46,6 +46,35 @@ int32_t convert(const float* input, float* output, double end, double step, cons
     return written;
 }
 
+// The loop of processPiece: `position` counts from the start of the whole
+// signal, of which `input` begins at frame `start`; the preceding frame is
+// `previous`. A position's offset into the piece is exact (both are
+// multiples of the position's unit in the last place, and the offset is
+// smaller than the position, or than 1 once start is 2 or more), so each
+// output gets the index, fraction and products the loop of convert gives it.
+template <int32_t Channels>
+int32_t convertPiece(const float* input, float* output, double start, double end, double step,
+                     const float* previous, int32_t outputCapacity, double* position) {
+    double p = *position;
+    int32_t written = 0;
+    for (; p < end && written < outputCapacity; p += step, ++written) {
+        const double offset = p - start;
+        float* out = output + static_cast<ptrdiff_t>(written) * Channels;
+        if (offset < 0.0) {
+            for (int32_t c = 0; c < Channels; ++c)
+                out[c] = interpolate<Channels>(input + c, previous[c], offset);
+            continue;
+        }
+        const auto index = static_cast<int32_t>(offset);
+        const double fraction = offset - static_cast<double>(index);
+        const float* at = input + static_cast<ptrdiff_t>(index) * Channels;
+        for (int32_t c = 0; c < Channels; ++c)
+            out[c] = static_cast<float>((1.0 - fraction) * at[c] + fraction * at[Channels + c]);
+    }
+    *position = p;
+    return written;
+}
+
 } // namespace
 
 void RateConverter::setRates(double newInputRate, double newOutputRate) {
@@ -64,6 +93,7 @@ void RateConverter::setRates(double newInputRate, double newOutputRate) {
     position = step < 1.0 ? -1.0 : 0.0;
     previous = 0.0f;
     previousRight = 0.0f;
+    pieceStart = 0;
 }
 
 int64_t RateConverter::maxOutput(int32_t count) const {
@@ -96,5 +126,26 @@ int32_t RateConverter::processStereo(const float* input, float* output, int32_t 
     position = p - static_cast<double>(frames);
     previous = input[2 * static_cast<ptrdiff_t>(frames) - 2];
     previousRight = input[2 * static_cast<ptrdiff_t>(frames) - 1];
+    return written;
+}
+
+int32_t RateConverter::processPiece(const float* input, int32_t frames, int32_t channels,
+                                    float* output, int32_t outputCapacity) {
+    if (step == 0.0 || input == nullptr || output == nullptr || frames <= 0 ||
+        outputCapacity <= 0 || channels < 1 || channels > 2)
+        return 0;
+    const auto start = static_cast<double>(pieceStart);
+    const double end = static_cast<double>(pieceStart + frames) - 1.0;
+    const float previousFrame[2] = {previous, previousRight};
+    double p = position;
+    const int32_t written =
+        channels == 2
+            ? convertPiece<2>(input, output, start, end, step, previousFrame, outputCapacity, &p)
+            : convertPiece<1>(input, output, start, end, step, previousFrame, outputCapacity, &p);
+    position = p;
+    pieceStart += frames;
+    const float* last = input + static_cast<ptrdiff_t>(frames - 1) * channels;
+    previous = last[0];
+    previousRight = channels == 2 ? last[1] : 0.0f;
     return written;
 }

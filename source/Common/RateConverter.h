@@ -39,6 +39,16 @@ class RateConverter {
     // as a converter of its own would convert it.
     int32_t processStereo(const float* input, float* output, int32_t frames,
                           int32_t outputCapacity);
+    // A whole signal of `channels` (1 or 2) interleaved channels that arrives
+    // in consecutive pieces, converted into exactly the samples one call of
+    // process() or processStereo() over all of it gives: positions advance
+    // from the signal's start, never from a piece's, so the same additions
+    // round the same way, as long as the first piece holds two frames or
+    // more. `frames` frames in, at most `outputCapacity` frames out; answers
+    // the frames written. A converter serves either this or the other two
+    // between calls of setRates.
+    int32_t processPiece(const float* input, int32_t frames, int32_t channels, float* output,
+                         int32_t outputCapacity);
 
     // Stores the rates and resets the read position, unless both equal the
     // stored rates, which keeps the position.
@@ -57,4 +67,7 @@ class RateConverter {
     double position = 0.0;
     float previous = 0.0f;
     float previousRight = 0.0f; // of processStereo
+    // Of processPiece: the position counts from the signal's start, and this
+    // many frames came in earlier pieces.
+    int64_t pieceStart = 0;
 };

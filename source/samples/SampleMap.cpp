@@ -75,9 +75,8 @@ struct FloatBuffer {
     float* data;
 };
 
-// A buffer the loader reads files into when they need converting, kept from
-// zone to zone and grown only when a longer sample comes: a large kit then
-// touches fresh memory only for the zones' own buffers.
+// The block a file that needs converting is read into, kept from zone to
+// zone: the loader touches fresh memory only for the zones' own buffers.
 struct ScratchBuffer {
     ScratchBuffer() = default;
     ~ScratchBuffer() { delete[] data; }
@@ -96,32 +95,15 @@ struct ScratchBuffer {
     int64_t size = 0;
 };
 
-// `frames` frames of `channels` interleaved samples at fileRate, converted
-// into a new buffer at hostRate. Null when the ratio is out of range or a
-// buffer cannot be had.
-float* convertRate(const float* input, int32_t frames, int32_t channels, double fileRate,
-                   double hostRate, int32_t* convertedFrames) {
-    RateConverter converter;
-    converter.setRates(fileRate, hostRate);
-    if (converter.stepSize() == 0.0)
-        return nullptr;
+// Frames of output the conversion of `frames` frames at `converter`'s rates
+// is given room for; 0 when that is out of reach.
+int32_t conversionCapacity(const RateConverter& converter, int32_t frames, double fileRate,
+                           double hostRate) {
     const double expected = std::floor(hostRate / fileRate * static_cast<double>(frames));
     int64_t capacity = static_cast<int64_t>(expected) + kConversionHeadroom;
     if (capacity < converter.maxOutput(frames))
         capacity = converter.maxOutput(frames);
-    if (capacity > INT32_MAX / 2)
-        return nullptr;
-    const auto outputCapacity = static_cast<int32_t>(capacity);
-    FloatBuffer converted(capacity * channels);
-    if (converted.data == nullptr)
-        return nullptr;
-    const int32_t count =
-        channels == 2 ? converter.processStereo(input, converted.data, frames, outputCapacity)
-                      : converter.process(input, converted.data, frames, outputCapacity);
-    if (count <= 0)
-        return nullptr;
-    *convertedFrames = count;
-    return converted.release();
+    return capacity > INT32_MAX / 2 ? 0 : static_cast<int32_t>(capacity);
 }
 
 // Field numbers of a zone record, 1-based as a map's reader counts them.
@@ -194,9 +176,47 @@ struct MapContext {
     }
 };
 
+// Reads `frames` frames into `target` in blocks; false (the reason on the
+// map) when a block does not come whole.
+bool readBlocks(MapContext& map, AudioFile& file, int32_t frames, int32_t channels, float* target) {
+    for (int32_t done = 0; done < frames;) {
+        const int32_t block = frames - done < kReadBlockFrames ? frames - done : kReadBlockFrames;
+        if (file.readFrames(block, target + static_cast<size_t>(done) * channels) != block)
+            return map.fail(MapFailure::SampleRefused, kFieldSample, file.failure());
+        done += block;
+    }
+    return true;
+}
+
+// Reads `frames` frames block by block through the scratch block and converts
+// each into `converted` as it comes, exactly as the whole signal at once
+// would convert. Answers the frames converted; -1 (the reason on the map)
+// when a block does not come whole or the scratch block cannot be had.
+int32_t readConverting(MapContext& map, AudioFile& file, RateConverter& converter, int32_t frames,
+                       int32_t channels, float* converted, int32_t capacity) {
+    float* block = map.scratch.reserve(int64_t{kReadBlockFrames} * channels);
+    if (block == nullptr) {
+        map.fail(MapFailure::OutOfMemory, kFieldSample);
+        return -1;
+    }
+    int32_t written = 0;
+    for (int32_t done = 0; done < frames;) {
+        const int32_t count = frames - done < kReadBlockFrames ? frames - done : kReadBlockFrames;
+        if (file.readFrames(count, block) != count) {
+            map.fail(MapFailure::SampleRefused, kFieldSample, file.failure());
+            return -1;
+        }
+        written += converter.processPiece(block, count, channels,
+                                          converted + static_cast<size_t>(written) * channels,
+                                          capacity - written);
+        done += count;
+    }
+    return written;
+}
+
 // Frames from startFrame to the end of the file's sample data, as floats at
-// the host's rate. A file at another rate is read into the scratch buffer and
-// converted into the zone's own buffer; one at the host's rate, or one whose
+// the host's rate. A file at another rate is converted block by block into
+// the zone's own buffer as it is read; one at the host's rate, or one whose
 // ratio cannot be converted, is read straight into the zone's buffer. False
 // (and no samples) when the file cannot be opened, has a shape that is not
 // converted, holds no frames from startFrame on, or fails to deliver a block.
@@ -214,40 +234,48 @@ bool readZoneSample(MapContext& map, SampleZone& zone, AudioFile& file) {
         return map.fail(MapFailure::NoFrames, kFieldSample);
 
     const double fileRate = static_cast<double>(file.sampleRate());
-    RateConverter probe;
-    probe.setRates(fileRate, map.hostRate);
-    const bool converting = fileRate != map.hostRate && probe.stepSize() != 0.0;
-    FloatBuffer own(converting ? 0 : int64_t{frames} * channels);
-    float* target = converting ? map.scratch.reserve(int64_t{frames} * channels) : own.data;
-    if (target == nullptr)
-        return map.fail(MapFailure::OutOfMemory, kFieldSample);
-    for (int32_t done = 0; done < frames;) {
-        const int32_t block = frames - done < kReadBlockFrames ? frames - done : kReadBlockFrames;
-        if (file.readFrames(block, target + static_cast<size_t>(done) * channels) != block)
-            return map.fail(MapFailure::SampleRefused, kFieldSample, file.failure());
-        done += block;
-    }
-    file.close();
-
-    zone.stereo = channels == 2;
-    zone.frameCount = frames;
-    if (!converting) {
+    RateConverter converter;
+    converter.setRates(fileRate, map.hostRate);
+    const bool convertible = fileRate != map.hostRate && converter.stepSize() != 0.0;
+    const int32_t capacity =
+        convertible ? conversionCapacity(converter, frames, fileRate, map.hostRate) : 0;
+    // Without room for the converted samples the zone keeps them at the
+    // file's rate, as it does with a ratio out of range.
+    FloatBuffer converted(int64_t{capacity} * channels);
+    if (converted.data != nullptr) {
+        const int32_t written =
+            readConverting(map, file, converter, frames, channels, converted.data, capacity);
+        if (written < 0)
+            return false;
+        file.close();
+        zone.stereo = channels == 2;
+        if (written > 0) {
+            zone.frameCount = written;
+            zone.samples = converted.release();
+            return true;
+        }
+        // A single frame converts into none when down-sampling: the zone
+        // keeps that frame, which is still in the scratch block.
+        if (frames > kReadBlockFrames)
+            return map.fail(MapFailure::NoFrames, kFieldSample);
+        FloatBuffer own(int64_t{frames} * channels);
+        if (own.data == nullptr)
+            return map.fail(MapFailure::OutOfMemory, kFieldSample);
+        std::memcpy(own.data, map.scratch.data,
+                    static_cast<size_t>(frames) * channels * sizeof(float));
+        zone.frameCount = frames;
         zone.samples = own.release();
         return true;
     }
-    int32_t converted = 0;
-    zone.samples = convertRate(target, frames, channels, fileRate, map.hostRate, &converted);
-    if (zone.samples != nullptr) {
-        zone.frameCount = converted;
-        return true;
-    }
-    // No room for the converted samples: the zone keeps them at the file's
-    // rate, as it would with a ratio out of range.
-    FloatBuffer copy(int64_t{frames} * channels);
-    if (copy.data == nullptr)
+    FloatBuffer own(int64_t{frames} * channels);
+    if (own.data == nullptr)
         return map.fail(MapFailure::OutOfMemory, kFieldSample);
-    std::memcpy(copy.data, target, static_cast<size_t>(frames) * channels * sizeof(float));
-    zone.samples = copy.release();
+    if (!readBlocks(map, file, frames, channels, own.data))
+        return false;
+    file.close();
+    zone.stereo = channels == 2;
+    zone.frameCount = frames;
+    zone.samples = own.release();
     return true;
 }
 

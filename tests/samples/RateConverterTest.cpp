@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Common/RateConverter.h"
@@ -166,6 +168,51 @@ TEST(RateConverterTest, StereoInOnePassMatchesTwoMonoConverters) {
     std::vector<float> input(20, 0.5f), output(7, 9.0f);
     EXPECT_EQ(small.processStereo(input.data(), output.data(), 10, 3), 3);
     EXPECT_EQ(output[6], 9.0f);
+}
+
+// A signal given in pieces must convert bit for bit as it does in one call,
+// mono and stereo, up and down, over long signals (where positions carry
+// large whole parts), with pieces of 2 frames and more and a capacity that
+// cuts the output short.
+TEST(RateConverterTest, PiecesConvertAsTheWholeSignal) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::uniform_int_distribution<int32_t> pieceSize(2, 5000);
+    for (const int32_t channels : {1, 2}) {
+        for (const double inputRate : {11025.0, 22050.0, 44100.0, 48000.0, 96000.0, 176400.0}) {
+            for (const bool cut : {false, true}) {
+                SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(inputRate) +
+                             (cut ? ", cut short" : ""));
+                const int32_t frames = 60001;
+                std::vector<float> input(static_cast<size_t>(frames) * channels);
+                for (float& sample : input)
+                    sample = value(random);
+                RateConverter whole, pieces;
+                whole.setRates(inputRate, 44100.0);
+                pieces.setRates(inputRate, 44100.0);
+                const int32_t capacity =
+                    cut ? frames / 3 : static_cast<int32_t>(whole.maxOutput(frames));
+                std::vector<float> expected(static_cast<size_t>(capacity) * channels + 1, 9.0f);
+                std::vector<float> output(expected);
+                const int32_t count =
+                    channels == 2
+                        ? whole.processStereo(input.data(), expected.data(), frames, capacity)
+                        : whole.process(input.data(), expected.data(), frames, capacity);
+                int32_t written = 0;
+                for (int32_t done = 0; done < frames;) {
+                    const int32_t piece = std::min(pieceSize(random), frames - done);
+                    written += pieces.processPiece(
+                        input.data() + static_cast<size_t>(done) * channels, piece, channels,
+                        output.data() + static_cast<size_t>(written) * channels,
+                        capacity - written);
+                    done += piece;
+                }
+                ASSERT_EQ(written, count);
+                ASSERT_TRUE(written > 0);
+                EXPECT_EQ(output, expected);
+            }
+        }
+    }
 }
 
 } // namespace

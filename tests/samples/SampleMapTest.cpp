@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Common/AudioFile.h"
+#include "Common/FileStream.h"
+#include "Common/Limits.h"
+#include "Common/RateConverter.h"
 #include "platform/Platform.h"
 #include "samples/SampleMap.h"
 #include "support/AudioFileImages.h"
@@ -344,6 +348,62 @@ TEST_F(SampleMapTest, SampleDataArrivesAtTheHostRate) {
     const SampleZone* l = cell(60, 1);
     EXPECT_EQ(l->frameCount, 80);
     EXPECT_EQ(l->samples[79], static_cast<float>(800 * (1.0 / 32766.0)));
+}
+
+// Files at other rates are converted block by block as they are read: each
+// zone must hold bit for bit what converting its whole signal at once gives,
+// over many blocks, mono and stereo, from a start frame; a single frame that
+// down-sampling turns into none stays as it is.
+TEST_F(SampleMapTest, ConvertedZonesMatchTheWholeSignalConverted) {
+    std::vector<int32_t> mono(3 * kReadBlockFrames + 77), stereo(2 * mono.size());
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = static_cast<int32_t>(std::lround(30000.0 * std::sin(i * 0.013)));
+    for (size_t i = 0; i < stereo.size(); ++i)
+        stereo[i] = static_cast<int32_t>(std::lround(8000000.0 * std::cos(i * 0.007)));
+    struct Case {
+        const char* file;
+        Bytes bytes;
+        int32_t channels;
+        int32_t start;
+    } cases[] = {
+        {"mono48.wav", waveFile(1, 16, 48000, mono), 1, 0},
+        {"mono22.aif", aiffFile(1, 16, 22050.0, mono), 1, 5},
+        {"stereo96.wav", waveFile(2, 24, 96000, stereo), 2, 3},
+        {"one48.wav", waveFile(1, 16, 48000, {1234}), 1, 0},
+        {"one22.wav", waveFile(1, 16, 22050, {1234}), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder.write(std::string("Samples/") + c.file, c.bytes);
+        AudioFile file(path.c_str());
+        ASSERT_TRUE(file.open(FileStream::kModeRead));
+        file.seekFrame(c.start);
+        const int32_t frames = file.frameCount() - c.start;
+        std::vector<float> input(static_cast<size_t>(frames) * c.channels);
+        ASSERT_EQ(file.readFrames(frames, input.data()), frames);
+        RateConverter converter;
+        converter.setRates(file.sampleRate(), 44100.0);
+        std::vector<float> expected(static_cast<size_t>(converter.maxOutput(frames)) * c.channels);
+        const auto capacity = static_cast<int32_t>(converter.maxOutput(frames));
+        int32_t count =
+            c.channels == 2
+                ? converter.processStereo(input.data(), expected.data(), frames, capacity)
+                : converter.process(input.data(), expected.data(), frames, capacity);
+        if (count == 0) { // kept at the file's rate
+            expected = input;
+            count = frames;
+        }
+        expected.resize(static_cast<size_t>(count) * c.channels);
+
+        MapRecord record;
+        record.file = c.file;
+        record.start = std::to_string(c.start);
+        ASSERT_EQ(load(sampleMapText({record})), 1);
+        const SampleZone* zone = cell(36, 1);
+        ASSERT_EQ(zone->frameCount, count);
+        EXPECT_EQ(zone->stereo, c.channels == 2);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), zone->samples));
+    }
 }
 
 TEST_F(SampleMapTest, MapLayout) {
