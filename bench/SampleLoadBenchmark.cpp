@@ -2,7 +2,9 @@
 // 48 kHz, loaded into a 44.1 kHz key map, beside libsndfile with a plain
 // linear resampler doing the same job in the same run. Bytes processed are
 // the bytes of sample data read. The table at the end gives both speeds in
-// MB/s, their ratio, and the page faults each takes per MB.
+// MB/s, their ratio, and the page faults each takes per MB; for steadier
+// figures on a busy machine run it with --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true.
 //
 // Every round loads into memory fresh from the system, as a host's first
 // load of a kit does: the allocator's adaptive thresholds are fixed, since
@@ -13,6 +15,7 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -176,7 +179,17 @@ void kitSizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_LoadSampleMap)->Apply(kitSizes);
 BENCHMARK(BM_ReferenceSndfileLinear)->Apply(kitSizes);
 
-// The console's lines, and then one table of both loaders side by side.
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+// The console's lines, and then one table of both loaders side by side:
+// medians over the repetitions (--benchmark_repetitions), with the range of
+// the ratio when there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -190,35 +203,54 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 continue;
             Result& result = resultOf(run.run_name.args);
             const bool ours = run.run_name.function_name == "BM_LoadSampleMap";
-            (ours ? result.ours : result.reference) = bytes->second.value / 1e6;
-            (ours ? result.oursFaults : result.referenceFaults) = faults->second.value;
+            (ours ? result.ours : result.reference).push_back(bytes->second.value / 1e6);
+            (ours ? result.oursFaults : result.referenceFaults).push_back(faults->second.value);
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-18s %12s %12s %7s %14s %14s\n", "kit", "Tamo MB/s", "ref MB/s", "ratio",
-                    "Tamo faults/MB", "ref faults/MB");
-        for (const Result& result : results)
-            std::printf("%-18s %12.0f %12.0f %6.2fx %14.0f %14.0f\n", result.args.c_str(),
-                        result.ours, result.reference,
-                        result.reference > 0.0 ? result.ours / result.reference : 0.0,
-                        result.oursFaults, result.referenceFaults);
+        std::printf("\n%-18s %10s %10s %7s %15s %14s %14s\n", "kit", "Tamo MB/s", "ref MB/s",
+                    "ratio", "ratio range", "Tamo faults/MB", "ref faults/MB");
+        // By rate, then by size, whatever order the rounds ran in.
+        const auto key = [](const Result& result) {
+            long megabytes = 0;
+            long rate = 0;
+            std::sscanf(result.args.c_str(), "MB:%ld/rate:%ld", &megabytes, &rate);
+            return std::make_pair(rate, megabytes);
+        };
+        std::sort(results.begin(), results.end(),
+                  [&](const Result& a, const Result& b) { return key(a) < key(b); });
+        for (const Result& result : results) {
+            const double ours = median(result.ours);
+            const double reference = median(result.reference);
+            // Repetitions pair up in the order they ran.
+            std::vector<double> ratios;
+            for (size_t i = 0; i < result.ours.size() && i < result.reference.size(); ++i)
+                ratios.push_back(result.ours[i] / result.reference[i]);
+            std::sort(ratios.begin(), ratios.end());
+            char range[32] = "";
+            if (ratios.size() > 1)
+                std::snprintf(range, sizeof range, "%.2f-%.2f", ratios.front(), ratios.back());
+            std::printf("%-18s %10.0f %10.0f %6.2fx %15s %14.0f %14.0f\n", result.args.c_str(),
+                        ours, reference, reference > 0.0 ? ours / reference : 0.0, range,
+                        median(result.oursFaults), median(result.referenceFaults));
+        }
     }
 
   private:
     struct Result {
         std::string args;
-        double ours = 0.0;
-        double reference = 0.0;
-        double oursFaults = 0.0;
-        double referenceFaults = 0.0;
+        std::vector<double> ours;
+        std::vector<double> reference;
+        std::vector<double> oursFaults;
+        std::vector<double> referenceFaults;
     };
-    // One per kit ("MB:n/rate:r"), in the order the kits first ran.
+    // One per kit ("MB:n/rate:r").
     Result& resultOf(const std::string& args) {
         for (Result& result : results)
             if (result.args == args)
                 return result;
-        results.push_back({args});
+        results.push_back({args, {}, {}, {}, {}});
         return results.back();
     }
     std::vector<Result> results;

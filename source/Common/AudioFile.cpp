@@ -28,9 +28,27 @@ void convert16(const uint8_t* __restrict in, float* __restrict out, size_t sampl
     }
 }
 
-int32_t signed24(uint32_t high, uint32_t middle, uint32_t low) {
-    const uint32_t value = (high << 16) | (middle << 8) | low;
+int32_t signed24(uint32_t value) {
     return static_cast<int32_t>(value ^ 0x800000u) - 0x800000;
+}
+
+int32_t signed24(uint32_t high, uint32_t middle, uint32_t low) {
+    return signed24((high << 16) | (middle << 8) | low);
+}
+
+// On a little-endian machine a sample's three bytes and the next one are
+// taken in one 32-bit load; only the last sample, which has no next byte,
+// is assembled byte by byte.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kWordLoads = true;
+#else
+constexpr bool kWordLoads = false;
+#endif
+
+uint32_t loadWord(const uint8_t* at) {
+    uint32_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
 }
 
 // 24-bit samples are assembled into a small block of integers first: the
@@ -48,11 +66,16 @@ void convert24(const uint8_t* __restrict in, float* __restrict out, size_t sampl
     for (size_t done = 0; done < samples; done += kWideBlock) {
         const size_t count = samples - done < kWideBlock ? samples - done : kWideBlock;
         const uint8_t* bytes = in + 3 * done;
+        const size_t words = !kWordLoads ? 0 : done + count < samples ? count : count - 1;
         if (bigEndian) {
-            for (size_t i = 0; i < count; ++i)
+            for (size_t i = 0; i < words; ++i)
+                values[i] = signed24(__builtin_bswap32(loadWord(bytes + 3 * i)) >> 8);
+            for (size_t i = words; i < count; ++i)
                 values[i] = signed24(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
         } else {
-            for (size_t i = 0; i < count; ++i)
+            for (size_t i = 0; i < words; ++i)
+                values[i] = signed24(loadWord(bytes + 3 * i) & 0xffffffu);
+            for (size_t i = words; i < count; ++i)
                 values[i] = signed24(bytes[3 * i + 2], bytes[3 * i + 1], bytes[3 * i]);
         }
         scale24(values, out + done, count);
