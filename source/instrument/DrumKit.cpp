@@ -1,6 +1,5 @@
 #include "instrument/DrumKit.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -18,23 +17,34 @@ const char* const kBankNames[kKitCount] = {
     kDefaultKitName,    kDefaultKitName,       kDefaultKitName,       kDefaultKitName,
 };
 
-// One block of 18 pad parameters. The name texts are padded with blanks to a
-// fixed width; a one-digit pad number gets one more leading blank than a
+// One block of 18 pad parameters. The names are padded with blanks to a
+// fixed width: a one-digit pad number gets one more leading blank than a
 // two-digit one, so every name of a block has the same length.
 struct PadBlock {
     int32_t firstIndex;
-    const char* oneDigitFormat;
-    const char* twoDigitFormat;
+    const char* stem;
+    const char* tail;
     const char* label;
     float defaultValue;
 };
 
 const PadBlock kPadBlocks[] = {
-    {kParamPadVolume, "  Vol%d  ", " Vol%d  ", "dB", 0.75f},
-    {kParamPadTune, "  Tune%d ", " Tune%d ", "Percent", 0.5f},
-    {kParamPadPan, "  Pan%d ", " Pan%d ", "pos", 0.5f},
-    {kParamPadOutput, "  Out%d ", " Out%d ", "out", 0.0f},
+    {kParamPadVolume, "Vol", "  ", "dB", 0.75f},
+    {kParamPadTune, "Tune", " ", "Percent", 0.5f},
+    {kParamPadPan, "Pan", " ", "pos", 0.5f},
+    {kParamPadOutput, "Out", " ", "out", 0.0f},
 };
+
+// "  Vol1  ", " Vol10  ": put together by hand, as every instance makes 1440.
+void padParameterName(const PadBlock& block, int32_t number, char* text, size_t capacity) {
+    const char digits[] = {static_cast<char>('0' + number / 10),
+                           static_cast<char>('0' + number % 10), '\0'};
+    const char* const parts[] = {number < 10 ? "  " : " ", block.stem,
+                                 number < 10 ? digits + 1 : digits, block.tail};
+    size_t length = 0;
+    for (const char* part : parts)
+        length += copyBounded(text + length, part, capacity - length);
+}
 
 } // namespace
 
@@ -56,9 +66,7 @@ DrumKit::DrumKit() {
     for (const PadBlock& block : kPadBlocks) {
         for (int32_t pad = 0; pad < kPadCount; ++pad) {
             char text[kParamNameSize];
-            std::snprintf(text, sizeof text,
-                          pad + 1 < 10 ? block.oneDigitFormat : block.twoDigitFormat,
-                          static_cast<int>(pad + 1));
+            padParameterName(block, pad + 1, text, sizeof text);
             const int32_t index = block.firstIndex + pad;
             parameters[index] =
                 new (std::nothrow) KitParameter(index, block.defaultValue, text, block.label);
