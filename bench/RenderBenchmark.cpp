@@ -1,10 +1,10 @@
 // Rendering cost. Per voice loop (mono or stereo, pitched or not): 32 drum
-// voices sounding, 64-frame blocks, in nanoseconds per voice-frame, and as a
-// multiple of a plain loop that only adds 32 streams of the same samples into
-// two buffers (the practical floor), timed in turns in the same run. The
-// cost of a block with no voice and with one. Then the whole job: the demo
-// groove rendered 20 times in a row through the module, in CPU seconds per
-// second of audio.
+// voices sounding, blocks of 64 and of 512 frames, in nanoseconds per
+// voice-frame, and as a multiple of a plain loop that only adds 32 streams of
+// the same samples into two buffers (the practical floor), timed in turns in
+// the same run. The cost of a block with no voice and with one. Then the
+// whole job: the demo groove rendered 20 times in a row through the module,
+// in CPU seconds per second of audio.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -78,34 +78,34 @@ void start(DrumVoice& voice, int key) {
     voice.noteOn(key, 100.0 / 127);
 }
 
-// Two buffers of a block per output bus.
+// A buffer of a block per output bus.
 struct Buses {
     std::vector<float> buffers[kOutputCount];
     float* outputs[kOutputCount];
 
-    Buses() {
+    explicit Buses(int frames = kBlock) {
         for (int i = 0; i < kOutputCount; ++i) {
-            buffers[i].assign(kBlock, 0.0f);
+            buffers[i].assign(static_cast<size_t>(frames), 0.0f);
             outputs[i] = buffers[i].data();
         }
     }
 };
 
-// Each voice starts this many blocks after the one before, so that the 32
+// Each voice starts this many frames after the one before, so that the 32
 // read 32 parts of the sample, as the voices of a kit read different samples,
 // rather than one part the cache holds for all of them.
-constexpr int kStaggerBlocks = kSampleFrames / kVoices / kBlock;
+constexpr int kStaggerFrames = kSampleFrames / kVoices;
 
 // 32 voices of one key, each rendered block by block and started again when
 // its note ends.
-class SoundingVoices {
+template <int Block> class SoundingVoices {
   public:
     explicit SoundingVoices(int key) : key_(key) {
         for (int i = 0; i < kVoices; ++i) {
             voices_.push_back(std::make_unique<DrumVoice>(kit().instrument.get()));
             start(*voices_.back(), key_);
-            Buses scratch;
-            for (int b = 0; b < i * kStaggerBlocks; ++b)
+            Buses scratch(Block);
+            for (int b = 0; b < i * (kStaggerFrames / Block); ++b)
                 render(*voices_.back(), scratch.outputs);
         }
     }
@@ -117,7 +117,7 @@ class SoundingVoices {
 
   private:
     void render(DrumVoice& voice, float** outputs) {
-        voice.render(nullptr, outputs, kBlock);
+        voice.render(nullptr, outputs, Block);
         if (voice.state == VoiceState::Finished)
             start(voice, key_);
     }
@@ -128,10 +128,10 @@ class SoundingVoices {
 
 // One stream into two buffers, left and right channel when interleaved;
 // restrict, so that the compiler makes it the vector loop it is meant to be.
-template <int Stride>
+template <int Stride, int Block>
 void addStream(float* __restrict left, float* __restrict right,
                const float* __restrict stream) noexcept {
-    for (int f = 0; f < kBlock; ++f) {
+    for (int f = 0; f < Block; ++f) {
         left[f] += stream[Stride * f] * 0.5f;
         right[f] += stream[Stride * f + Stride - 1] * 0.25f;
     }
@@ -143,7 +143,7 @@ void addStream(float* __restrict left, float* __restrict right,
 // the reference reads the memory the voices read. Each stream lies half-way
 // between two voices, so that neither reads what the other has just brought
 // into the cache.
-class ReferenceStreams {
+template <int Block> class ReferenceStreams {
   public:
     explicit ReferenceStreams(int key) {
         DrumVoice voice(kit().instrument.get());
@@ -152,17 +152,17 @@ class ReferenceStreams {
         stereo_ = voice.zone()->stereo;
         frames_ = voice.zone()->frameCount & ~1;
         for (int v = 0; v < kVoices; ++v)
-            positions_[v] = (2 * v + 1) * kStaggerBlocks / 2 * kBlock;
+            positions_[v] = (2 * v + 1) * (kStaggerFrames / Block) / 2 * Block;
     }
 
     void block(float* left, float* right) {
         for (int v = 0; v < kVoices; ++v) {
             if (stereo_)
-                addStream<2>(left, right, data_ + 2 * positions_[v]);
+                addStream<2, Block>(left, right, data_ + 2 * positions_[v]);
             else
-                addStream<1>(left, right, data_ + positions_[v]);
-            positions_[v] += kBlock;
-            if (positions_[v] + kBlock > frames_)
+                addStream<1, Block>(left, right, data_ + positions_[v]);
+            positions_[v] += Block;
+            if (positions_[v] + Block > frames_)
                 positions_[v] = 0;
         }
     }
@@ -175,8 +175,7 @@ class ReferenceStreams {
 };
 
 using Clock = std::chrono::steady_clock;
-constexpr int kChunkBlocks = 64; // blocks timed at a time
-constexpr double kChunkVoiceFrames = double(kChunkBlocks) * kVoices * kBlock;
+constexpr int kChunkFrames = 4096; // frames of each voice timed at a time
 
 double secondsSince(Clock::time_point begin) {
     return std::chrono::duration<double>(Clock::now() - begin).count();
@@ -184,11 +183,13 @@ double secondsSince(Clock::time_point begin) {
 
 // Nanoseconds per voice-frame of the voices, of the reference, and their
 // ratio: the two take turns by chunks of blocks in the same run, so that a
-// busy machine slows both alike.
-void voiceLoop(benchmark::State& state, int key) {
-    SoundingVoices voices(key);
-    ReferenceStreams reference(key);
-    Buses buses, referenceBuses;
+// busy machine slows both alike. In blocks of 64 frames (a small block of
+// a plug-in host) and of 512 (tamo-host's).
+template <int Block> void voiceLoop(benchmark::State& state, int key) {
+    constexpr int kChunkBlocks = kChunkFrames / Block;
+    SoundingVoices<Block> voices(key);
+    ReferenceStreams<Block> reference(key);
+    Buses buses(Block), referenceBuses(Block);
     double voiceSeconds = 0.0;
     double referenceSeconds = 0.0;
     for (auto _ : state) {
@@ -209,23 +210,23 @@ void voiceLoop(benchmark::State& state, int key) {
         }
         referenceSeconds += secondsSince(begin);
     }
-    const double voiceFrames = static_cast<double>(state.iterations()) * kChunkVoiceFrames;
+    const double voiceFrames = static_cast<double>(state.iterations()) * kChunkFrames * kVoices;
     state.counters["ns_per_voice_frame"] = voiceSeconds * 1e9 / voiceFrames;
     state.counters["reference_ns"] = referenceSeconds * 1e9 / voiceFrames;
     state.counters["x_reference"] = voiceSeconds / referenceSeconds;
 }
 
-void BM_VoiceMonoUnpitched(benchmark::State& state) {
-    voiceLoop(state, 36);
+template <int Block> void BM_VoiceMonoUnpitched(benchmark::State& state) {
+    voiceLoop<Block>(state, 36);
 }
-void BM_VoiceStereoUnpitched(benchmark::State& state) {
-    voiceLoop(state, 38);
+template <int Block> void BM_VoiceStereoUnpitched(benchmark::State& state) {
+    voiceLoop<Block>(state, 38);
 }
-void BM_VoiceMonoPitched(benchmark::State& state) {
-    voiceLoop(state, 40);
+template <int Block> void BM_VoiceMonoPitched(benchmark::State& state) {
+    voiceLoop<Block>(state, 40);
 }
-void BM_VoiceStereoPitched(benchmark::State& state) {
-    voiceLoop(state, 42);
+template <int Block> void BM_VoiceStereoPitched(benchmark::State& state) {
+    voiceLoop<Block>(state, 42);
 }
 
 // The cost of one 64-frame block through the module's replacing entry: with
@@ -296,10 +297,14 @@ void BM_GrooveTwentyTimes(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_VoiceMonoUnpitched)->UseManualTime();
-BENCHMARK(BM_VoiceStereoUnpitched)->UseManualTime();
-BENCHMARK(BM_VoiceMonoPitched)->UseManualTime();
-BENCHMARK(BM_VoiceStereoPitched)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitched, 64)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitched, 64)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceMonoPitched, 64)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceStereoPitched, 64)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitched, 512)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitched, 512)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceMonoPitched, 512)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceStereoPitched, 512)->UseManualTime();
 BENCHMARK(BM_BlockNoVoice);
 BENCHMARK(BM_BlockOneVoice);
 BENCHMARK(BM_GrooveTwentyTimes)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -340,12 +340,17 @@ int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noex
             continue;
         }
         const int32_t steps = run_.steps < frames - f ? run_.steps : frames - f;
-        const int32_t count = pitched::framesBeforeEnd(position_, run_.step, steps, framesTotal_);
-        const auto units = static_cast<uint64_t>(position_ * run_.unitsPerOne);
-        const auto unitsPerStep = static_cast<uint64_t>(run_.step * run_.unitsPerOne);
-        addPickedFast(left + f, right + f, data, stereo_, units, unitsPerStep, run_.unitShift,
-                      gainL, gainR, count);
+        // Mostly the whole block lies before the end: one test in units.
+        const uint64_t lastUnits =
+            run_.units + static_cast<uint64_t>(steps - 1) * run_.unitsPerStep;
+        const int32_t count =
+            (lastUnits >> run_.unitShift) < static_cast<uint64_t>(framesTotal_)
+                ? steps
+                : pitched::framesBeforeEnd(position_, run_.step, steps, framesTotal_);
+        addPickedFast(left + f, right + f, data, stereo_, run_.units, run_.unitsPerStep,
+                      run_.unitShift, gainL, gainR, count);
         position_ += static_cast<double>(count) * run_.step;
+        run_.units += static_cast<uint64_t>(count) * run_.unitsPerStep;
         run_.steps -= count;
         f += count;
         if (count < steps)

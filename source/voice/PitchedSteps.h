@@ -22,6 +22,8 @@ struct ExactRun {
     double step = 0.0;        // the rate rounded to the unit
     int32_t unitShift = 0;    // 52 - e: the integer part of a position of n units is n >> unitShift
     double unitsPerOne = 0.0; // 2^unitShift
+    uint64_t units = 0;       // the position, in units
+    uint64_t unitsPerStep = 0; // the step, in units
 };
 
 inline ExactRun exactRun(double position, double rate, int32_t limit) noexcept {
@@ -53,6 +55,8 @@ inline ExactRun exactRun(double position, double rate, int32_t limit) noexcept {
     run.unitShift = 52 - static_cast<int32_t>((exponentBits >> 52) - 1023);
     const uint64_t scaleBits = static_cast<uint64_t>(1023 + run.unitShift) << 52;
     std::memcpy(&run.unitsPerOne, &scaleBits, sizeof run.unitsPerOne);
+    run.units = static_cast<uint64_t>(position * run.unitsPerOne);
+    run.unitsPerStep = static_cast<uint64_t>(step * run.unitsPerOne);
     return run;
 }
 
