@@ -62,10 +62,15 @@ class RenderOutputTest : public ::testing::Test {
         EXPECT_TRUE(output.open(&error)) << error;
         for (int32_t start = 0; start < kFrames; start += kBlock) {
             const int32_t frames = std::min(kBlock, kFrames - start);
-            float** buses = output.nextBlock(frames, start % 200 == 0, &error);
+            float** buses = output.nextBlock(frames, &error);
             EXPECT_NE(buses, nullptr) << error;
             if (buses == nullptr)
                 break;
+            // Every block comes cleared, after pieces of sound as well.
+            for (int bus = 0; bus < hostlib::kBusCount; ++bus)
+                for (int32_t i = 0; i < frames; ++i)
+                    if (std::signbit(buses[bus][i]) || buses[bus][i] != 0.0f)
+                        ADD_FAILURE() << "bus " << bus << " frame " << start + i;
             for (int bus = 0; bus < kBuses; ++bus)
                 for (int32_t i = 0; i < frames; ++i)
                     buses[bus][i] = busSample(bus, start + i);

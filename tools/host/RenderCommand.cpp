@@ -127,8 +127,10 @@ bool renderBlocks(const HostOptions& options, const HostConsole& console, int64_
                   RenderResult* result, std::string* error) {
     // Rate and block size, then resume: the module loads its kit there.
     plugin->start(float(options.sampleRate), options.blockSize);
-    // Instruments that cannot replace are given cleared buses to add into.
-    const bool replacing = (plugin->descriptor()->flags & kFlagCanReplace) != 0;
+    // The output's blocks already hold +0.0, so the module adds into them
+    // through its accumulating entry: the replacing entry would give the
+    // same bits, after clearing all six buses on every block.
+    constexpr bool replacing = false;
     std::vector<hostlib::PluginInstance::Midi> blockEvents;
     ProgressBar progress(console.err, console.errIsTerminal && options.progress);
     bool ok = true;
@@ -136,7 +138,7 @@ bool renderBlocks(const HostOptions& options, const HostConsole& console, int64_
     for (int64_t blockStart = 0; blockStart < totalFrames; blockStart += options.blockSize) {
         const int32_t frames =
             int32_t(std::min<int64_t>(options.blockSize, totalFrames - blockStart));
-        float** buses = output->nextBlock(frames, !replacing, error);
+        float** buses = output->nextBlock(frames, error);
         if (buses == nullptr) {
             ok = false;
             break;

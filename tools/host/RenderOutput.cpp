@@ -69,15 +69,12 @@ bool RenderOutput::open(std::string* error) {
                                            settings_.format, error);
 }
 
-float** RenderOutput::nextBlock(int32_t frames, bool cleared, std::string* error) {
+float** RenderOutput::nextBlock(int32_t frames, std::string* error) {
     if (filled_ + frames > pieceFrames_ && !writePiece(error))
         return nullptr;
-    for (int bus = 0; bus < hostlib::kBusCount; ++bus) {
-        float* block = &planes_[size_t(bus) * size_t(pieceFrames_) + size_t(filled_)];
-        if (cleared)
-            std::fill(block, block + frames, 0.0f);
-        blockPointers_[size_t(bus)] = block;
-    }
+    for (int bus = 0; bus < hostlib::kBusCount; ++bus)
+        blockPointers_[size_t(bus)] =
+            &planes_[size_t(bus) * size_t(pieceFrames_) + size_t(filled_)];
     return blockPointers_.data();
 }
 
@@ -139,11 +136,14 @@ bool RenderOutput::writePiece(std::string* error) {
     if (filled_ == 0)
         return true;
     const size_t frames = size_t(filled_);
+    // Planes without a file are cleared whatever they hold.
+    bool planeIsClear[hostlib::kBusCount] = {};
     for (int bus = 0; bus < settings_.buses; ++bus) {
         const float* samples = &planes_[size_t(bus) * size_t(pieceFrames_)];
         BusMeter piece;
         const bool allZeroBytes =
             settings_.stats ? piece.add(samples, frames) : piece.addPeak(samples, frames);
+        planeIsClear[bus] = allZeroBytes;
         silent_[size_t(bus)] = piece.peak() == 0.0;
         meters_[size_t(bus)].merge(piece);
         pieceMeters_[size_t(bus)] = piece;
@@ -172,6 +172,11 @@ bool RenderOutput::writePiece(std::string* error) {
             allZeroBytes, std::max(leftPiece.peak(), rightPiece.peak()), settings_.format);
         if (!writeSamples(mixFile_, mixInterleaved_.data(), frames, zeros, error))
             return false;
+    }
+    for (int bus = 0; bus < hostlib::kBusCount; ++bus) {
+        float* plane = &planes_[size_t(bus) * size_t(pieceFrames_)];
+        if (!planeIsClear[bus])
+            std::fill(plane, plane + frames, 0.0f);
     }
     filled_ = 0;
     return true;

@@ -43,10 +43,11 @@ class RenderOutput {
     bool open(std::string* error);
 
     // kBusCount pointers to room for the next `frames` (at most the block
-    // size) on every bus, zeroed when `cleared`. Writes the full piece first
-    // when the block does not fit; null when that fails (the message in
-    // `error`).
-    float** nextBlock(int32_t frames, bool cleared, std::string* error);
+    // size) on every bus, holding +0.0: a plane is cleared after a piece in
+    // which it held anything else, so a module can add into the blocks and
+    // none needs clearing per block. Writes the full piece first when the
+    // block does not fit; null when that fails (the message in `error`).
+    float** nextBlock(int32_t frames, std::string* error);
     // The block handed out by the last nextBlock holds its audio.
     void blockDone(int32_t frames) { filled_ += frames; }
 
