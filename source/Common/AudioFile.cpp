@@ -158,6 +158,7 @@ FileStream* AudioFile::createStream() const {
 bool AudioFile::open(int32_t mode) {
     if (handler == nullptr)
         return false;
+    dropReadAhead();
     isOpen = handler->open(mode);
     if (isOpen)
         failure_ = AudioFileFailure::None;
@@ -167,6 +168,7 @@ bool AudioFile::open(int32_t mode) {
 bool AudioFile::close() {
     const bool wasOpen = isOpen;
     isOpen = false;
+    dropReadAhead();
     if (handler != nullptr)
         handler->close();
     return wasOpen;
@@ -175,6 +177,7 @@ bool AudioFile::close() {
 int32_t AudioFile::seekFrame(int32_t frame) {
     if (handler == nullptr || handler->fileStream() == nullptr)
         return -1;
+    dropReadAhead();
     const int64_t offset = format.dataOffset + int64_t{frame} * format.bytesPerFrame;
     const int64_t result = handler->fileStream()->seek(offset, 0);
     if (result < 0)
@@ -213,7 +216,7 @@ int32_t AudioFile::readFrames(int32_t count, float* out) {
         return -1;
     }
     if (blockBuffer == nullptr) {
-        blockBuffer = new (std::nothrow) uint8_t[size_t{kReadBlockFrames} * kMaxBytesPerFrame];
+        blockBuffer = new (std::nothrow) uint8_t[kReadAheadBytes];
         if (blockBuffer == nullptr) {
             failure_ = AudioFileFailure::OutOfMemory;
             return -1;
@@ -225,29 +228,43 @@ int32_t AudioFile::readFrames(int32_t count, float* out) {
     const bool bigEndian = format.byteSwap != 0;
     const bool wide = format.bitsPerSample == 24;
 
-    // Larger requests are served block by block from the one buffer.
+    // Larger requests are served block by block from the one buffer, which
+    // the file fills as far as it can whenever a block is not all there.
     int32_t done = 0;
     bool fileEnded = false;
     while (done < count) {
         const int32_t frames = count - done < kReadBlockFrames ? count - done : kReadBlockFrames;
         const int32_t wanted = frames * bytesPerFrame;
-        const int32_t got = fileEnded ? 0 : stream.read(blockBuffer, wanted);
-        if (got <= 0 && done == 0) {
+        int32_t available = aheadEnd - aheadStart;
+        if (available < wanted) {
+            std::memmove(blockBuffer, blockBuffer + aheadStart, static_cast<size_t>(available));
+            aheadStart = 0;
+            aheadEnd = available;
+            if (!fileEnded) {
+                const int32_t got =
+                    stream.read(blockBuffer + available, kReadAheadBytes - available);
+                aheadEnd += got > 0 ? got : 0;
+                available = aheadEnd;
+            }
+        }
+        const int32_t taken = available < wanted ? available : wanted;
+        if (taken <= 0 && done == 0) {
             failure_ = AudioFileFailure::NoData;
             return 0;
         }
-        if (got < wanted) {
+        uint8_t* block = blockBuffer + aheadStart;
+        if (taken < wanted) {
             // What the file did not supply reads as silence.
-            std::memset(blockBuffer + (got > 0 ? got : 0), 0,
-                        static_cast<size_t>(wanted - (got > 0 ? got : 0)));
+            std::memset(block + taken, 0, static_cast<size_t>(wanted - taken));
             fileEnded = true;
         }
         const size_t samples = static_cast<size_t>(frames) * samplesPerFrame;
         float* target = out + static_cast<size_t>(done) * samplesPerFrame;
         if (wide)
-            convert24(blockBuffer, target, samples, bigEndian);
+            convert24(block, target, samples, bigEndian);
         else
-            convert16(blockBuffer, target, samples, bigEndian);
+            convert16(block, target, samples, bigEndian);
+        aheadStart += taken;
         done += frames;
     }
     return count;

@@ -70,6 +70,16 @@ class AudioFile {
     bool isOpen = false;
     AudioFileHandler* handler = nullptr;
     AudioFileFailure failure_ = AudioFileFailure::None;
-    // kReadBlockFrames * kMaxBytesPerFrame bytes, had on first use.
+    void dropReadAhead() { aheadStart = aheadEnd = 0; }
+
+    // Bytes of sample data read ahead of the frames asked for, so that a
+    // file's blocks cost one read call per kReadAheadBytes, not one each.
+    static constexpr int32_t kReadAheadBytes = 64 * 1024;
+    static_assert(kReadAheadBytes >= 2 * kReadBlockFrames * kMaxBytesPerFrame,
+                  "room for a block beside the rest of the one before");
+    // kReadAheadBytes bytes, had on first use; the file's bytes from
+    // aheadStart to aheadEnd are the next frames'.
     uint8_t* blockBuffer = nullptr;
+    int32_t aheadStart = 0;
+    int32_t aheadEnd = 0;
 };

@@ -320,6 +320,55 @@ TEST(AudioFileTest, ShortReadIsCompletedWithSilence) {
     EXPECT_EQ(file.failure(), AudioFileFailure::NoData);
 }
 
+// Blocks are served from bytes read ahead: reads of several sizes, and seeks
+// back and forth between them, must each give the frames asked for, from a
+// file on disk as from memory; past the end of the file, the block the end
+// cuts is completed with silence and the next one delivers nothing.
+TEST(AudioFileTest, BlocksAfterSeeksAndAtTheEndOfTheFile) {
+    constexpr int32_t kFrames = 10000;
+    std::vector<int32_t> values;
+    for (int32_t i = 0; i < kFrames; ++i) {
+        values.push_back(i % 30000);
+        values.push_back(-(i % 30000));
+    }
+    const Bytes bytes = waveFile(2, 16, 44100, values);
+    ScratchFolder folder;
+    const std::string path = folder.write("long.wav", bytes);
+    AudioFile onDisk(path.c_str());
+    AudioFile inMemory(bytes.data(), bytes.size());
+    struct Step {
+        int32_t seek; // -1: read on from where the last read ended
+        int32_t frames;
+    } steps[] = {{0, 4096}, {-1, 100},    {-1, 4096}, {-1, 4096},
+                 {5, 3},    {9000, 4096}, {-1, 4096}, {7000, 4096}};
+    for (AudioFile* file : {&onDisk, &inMemory}) {
+        SCOPED_TRACE(file == &onDisk ? "on disk" : "in memory");
+        ASSERT_TRUE(file->open(FileStream::kModeRead));
+        int32_t next = 0;
+        for (const Step& step : steps) {
+            if (step.seek >= 0)
+                next = file->seekFrame(step.seek);
+            std::vector<float> out(2 * static_cast<size_t>(step.frames), 7.0f);
+            const int32_t answer = file->readFrames(step.frames, out.data());
+            if (next >= kFrames) {
+                EXPECT_EQ(answer, 0);
+                EXPECT_EQ(file->failure(), AudioFileFailure::NoData);
+                EXPECT_EQ(out[0], 7.0f);
+                continue;
+            }
+            ASSERT_EQ(answer, step.frames) << next;
+            for (int32_t i = 0; i < step.frames; ++i) {
+                const int32_t frame = next + i;
+                const float expected =
+                    frame < kFrames ? static_cast<float>((frame % 30000) * (1.0 / 32766.0)) : 0.0f;
+                ASSERT_EQ(out[2 * i], expected) << frame;
+                ASSERT_EQ(out[2 * i + 1], -expected) << frame;
+            }
+            next += step.frames;
+        }
+    }
+}
+
 TEST(AudioFileTest, RefusedReads) {
     const Bytes mono16 = waveFile(1, 16, 44100, kFourFrames);
     const Bytes data4 = chunk("data", pcm(kFourFrames, 16, false), false);
