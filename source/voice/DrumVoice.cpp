@@ -269,10 +269,12 @@ void addPicked(float* left, float* right, const float* data, bool stereo, uint64
 #if defined(__x86_64__) && !defined(_WIN32)
 #define TAMO_WIDE_VOICE_LOOPS 1
 
-[[gnu::target("avx2,bmi2")]] void addSamplesWide(float* left, float* right, const float* data,
-                                                 bool stereo, float gainL, float gainR,
-                                                 int32_t frames) noexcept {
-    addSamplesBody(left, right, data, stereo, gainL, gainR, frames);
+// Mono samples only: the channels of interleaved samples come apart more
+// cheaply out of 128-bit loads than out of 256-bit ones.
+[[gnu::target("avx2,bmi2")]] void addMonoSamplesWide(float* left, float* right, const float* data,
+                                                     float gainL, float gainR,
+                                                     int32_t frames) noexcept {
+    addSamplesOf<1>(left, right, data, data, gainL, gainR, frames);
 }
 
 [[gnu::target("avx2,bmi2")]] void addPickedWide(float* left, float* right, const float* data,
@@ -292,8 +294,8 @@ bool wideVectors() noexcept {
 void addSamplesFast(float* left, float* right, const float* data, bool stereo, float gainL,
                     float gainR, int32_t frames) noexcept {
 #ifdef TAMO_WIDE_VOICE_LOOPS
-    if (wideVectors())
-        return addSamplesWide(left, right, data, stereo, gainL, gainR, frames);
+    if (!stereo && wideVectors())
+        return addMonoSamplesWide(left, right, data, gainL, gainR, frames);
 #endif
     addSamples(left, right, data, stereo, gainL, gainR, frames);
 }
