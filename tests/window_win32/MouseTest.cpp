@@ -77,6 +77,21 @@ std::function<bool()> held(int32_t bit) {
     return [bit] { return (win32GuiBackend().mouseState() & bit) != 0; };
 }
 
+// Presses `key` and waits until the input state shows `bit`. Under wine a key
+// sent just before the window system resynchronises the keyboard (as it does
+// when the test window gains focus late on a loaded machine) can be dropped
+// from the key state; it is then sent again.
+bool pressUntilHeld(WORD key, int32_t bit) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        sendKey(key, false);
+        if (TestHostWindow::pumpUntil(held(bit), 1000))
+            return true;
+        sendKey(key, true);
+        TestHostWindow::pump();
+    }
+    return false;
+}
+
 bool everythingUp() {
     return win32GuiBackend().mouseState() == 0;
 }
@@ -94,8 +109,7 @@ TEST(MouseInput, PressReachesTheViewWithTheWordAndTheCursorInClientCoordinates) 
     ASSERT_TRUE(moveCursor(at));
 
     // Shift held with the left button: the word a fine-adjust drag looks for.
-    sendKey(VK_SHIFT, false);
-    ASSERT_TRUE(TestHostWindow::pumpUntil(held(kMouseShift)));
+    ASSERT_TRUE(pressUntilHeld(VK_SHIFT, kMouseShift));
     sendButton(MOUSEEVENTF_LEFTDOWN);
     TestHostWindow::pumpUntil([probe] { return probe->presses > 0; });
     sendButton(MOUSEEVENTF_LEFTUP);
@@ -121,8 +135,7 @@ TEST(MouseInput, AltClicksFollowingEachOtherAllReachThePanel) {
     ASSERT_TRUE(moveCursor(at));
     for (int click = 1; click <= 3; ++click) {
         SCOPED_TRACE(click);
-        sendKey(VK_MENU, false);
-        ASSERT_TRUE(TestHostWindow::pumpUntil(held(kMouseAlt)));
+        ASSERT_TRUE(pressUntilHeld(VK_MENU, kMouseAlt));
         sendButton(MOUSEEVENTF_LEFTDOWN);
         TestHostWindow::pumpUntil([probe, click] { return probe->presses >= click; });
         sendButton(MOUSEEVENTF_LEFTUP);
