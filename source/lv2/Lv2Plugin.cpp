@@ -46,7 +46,6 @@ const void* feature(const LV2_Feature* const* features, const char* uri) noexcep
     return nullptr;
 }
 
-// Size of a request or result up to the end of its path text.
 // The program a Kit port value (finite) stands for: the nearest, held to 0..19.
 int32_t portProgram(float value) noexcept {
     const long program = std::lround(value);
@@ -55,6 +54,20 @@ int32_t portProgram(float value) noexcept {
                                                            : program);
 }
 
+// Gives back a path the host's map-path feature made, through its free-path
+// feature where it offers one.
+void releaseHostPath(const LV2_Feature* const* features, char* path) noexcept {
+    if (path == nullptr)
+        return;
+    const auto* freePath =
+        static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
+    if (freePath != nullptr)
+        freePath->free_path(freePath->handle, path);
+    else
+        std::free(path);
+}
+
+// Size of a request or result up to the end of its path text.
 template <typename Message> uint32_t usedSize(const Message& message) noexcept {
     return static_cast<uint32_t>(offsetof(Message, path) + std::strlen(message.path) + 1);
 }
@@ -205,7 +218,7 @@ void Lv2Plugin::run(uint32_t frames) noexcept {
                 std::memset(bus, 0, sizeof(float) * frames);
         return;
     }
-    readControls(frames);
+    readControls();
     blockEvents_.count = 0;
     readMessages(frames);
     if (blockEvents_.count > 0)
@@ -217,7 +230,7 @@ void Lv2Plugin::run(uint32_t frames) noexcept {
     writeNotifications(frames);
 }
 
-void Lv2Plugin::readControls(uint32_t) noexcept {
+void Lv2Plugin::readControls() noexcept {
     if (kitPort_ != nullptr && std::isfinite(*kitPort_)) {
         const int32_t program = portProgram(*kitPort_);
         if (program != kitPortProgram_) {
@@ -245,6 +258,8 @@ void Lv2Plugin::readControls(uint32_t) noexcept {
 void Lv2Plugin::readMessages(uint32_t frames) noexcept {
     if (control_ == nullptr)
         return;
+    // Inside the block; a block of no frames takes its events at 0.
+    const int64_t last = frames > 0 ? static_cast<int64_t>(frames) - 1 : 0;
     LV2_ATOM_SEQUENCE_FOREACH(control_, event) {
         if (event->body.type == urids_.midiEvent) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(event + 1);
@@ -253,8 +268,6 @@ void Lv2Plugin::readMessages(uint32_t frames) noexcept {
                 continue;
             MidiEvent& midi = eventStore_[blockEvents_.count++];
             const int64_t frame = event->time.frames;
-            // Inside the block; a block of no frames takes its events at 0.
-            const int64_t last = frames > 0 ? static_cast<int64_t>(frames) - 1 : 0;
             midi.deltaFrames = static_cast<int32_t>(frame < 0 ? 0 : frame > last ? last : frame);
             for (uint32_t b = 0; b < 4; ++b)
                 midi.midiData[b] = b < event->body.size ? bytes[b] : 0;
@@ -551,18 +564,11 @@ LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handl
         return LV2_STATE_SUCCESS;
     const auto* mapPath =
         static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
-    const auto* freePath =
-        static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
     char* abstract = mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, loaded) : nullptr;
     const char* stored = abstract != nullptr ? abstract : loaded;
     store(handle, urids_.sampleMap, stored, static_cast<uint32_t>(std::strlen(stored) + 1),
           urids_.atomPath, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
-    if (abstract != nullptr) {
-        if (freePath != nullptr)
-            freePath->free_path(freePath->handle, abstract);
-        else
-            std::free(abstract);
-    }
+    releaseHostPath(features, abstract);
     return LV2_STATE_SUCCESS;
 }
 
@@ -616,18 +622,11 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
                     std::min<size_t>(sizeof abstract, size));
         const auto* mapFeature =
             static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
-        const auto* freePath =
-            static_cast<const LV2_State_Free_Path*>(feature(features, LV2_STATE__freePath));
         char* absolute = mapFeature != nullptr
                              ? mapFeature->absolute_path(mapFeature->handle, abstract)
                              : nullptr;
         copyBounded(mapPath, absolute != nullptr ? absolute : abstract, sizeof mapPath);
-        if (absolute != nullptr) {
-            if (freePath != nullptr)
-                freePath->free_path(freePath->handle, absolute);
-            else
-                std::free(absolute);
-        }
+        releaseHostPath(features, absolute);
     }
     LoadResult result;
     loadMap(mapPath[0] == '/' ? mapPath : programPath, programPath, &result);

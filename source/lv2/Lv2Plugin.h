@@ -93,7 +93,7 @@ class Lv2Plugin : public DrumInstrument {
   private:
     explicit Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule);
 
-    void readControls(uint32_t frames) noexcept;
+    void readControls() noexcept;
     void readMessages(uint32_t frames) noexcept;
     void readObject(const LV2_Atom_Object* object) noexcept;
     void requestLoad() noexcept;

@@ -76,16 +76,25 @@ bool energyIn(const float* data, size_t count) {
     return false;
 }
 
-// Plays one key and velocity of a zone and checks the module plays the
-// zone's sample at the zone's left-to-right balance. Empty when it does.
-std::string checkNote(hostlib::PluginInstance& plugin, const PlannedZone& zone, int key,
-                      int velocity, const std::string& samplePath) {
+// The head of a written sample, read back once for all the keys of its zone.
+struct SampleHead {
+    bool read = false;
     std::vector<float> left;
     std::vector<float> right;
     int rate = 0;
+};
+
+// Plays one key and velocity of a zone and checks the module plays the
+// zone's sample at the zone's left-to-right balance. Empty when it does.
+
+std::string checkNote(hostlib::PluginInstance& plugin, const PlannedZone& zone, int key,
+                      int velocity, const std::string& samplePath, const SampleHead& head) {
+    const std::vector<float>& left = head.left;
+    const std::vector<float>& right = head.right;
+    const int rate = head.rate;
     const std::string where =
         zone.name + " key " + std::to_string(key) + " velocity " + std::to_string(velocity);
-    if (!readHead(samplePath, &left, &right, &rate))
+    if (!head.read)
         return where + ": cannot read back " + samplePath;
     plugin.dispatch(kOpSetActive, 0, 0); // silences what the last note left
     plugin.dispatch(kOpSetActive, 0, 1);
@@ -141,18 +150,16 @@ bool checkKit(const std::string& modulePath, const std::string& kitName, const K
     for (const PlannedZone& zone : plan.zones) {
         const std::string samplePath = (fs::path(written.sampleFolder) / zone.file).string();
         const int velocity = (zone.velocityLow + zone.velocityHigh) / 2;
+        SampleHead head;
+        head.read = readHead(samplePath, &head.left, &head.right, &head.rate);
         for (int key = zone.keyLow; key <= zone.keyHigh; ++key) {
-            const std::string problem = checkNote(*plugin, zone, key, velocity, samplePath);
+            const std::string problem = checkNote(*plugin, zone, key, velocity, samplePath, head);
             if (!problem.empty())
                 failures->push_back(problem);
             ++*checked;
         }
     }
     return true;
-}
-
-std::string keysText(int low, int high) {
-    return low == high ? std::to_string(low) : std::to_string(low) + "-" + std::to_string(high);
 }
 
 void printTable(const KitPlan& plan, std::ostream& out) {
@@ -163,8 +170,8 @@ void printTable(const KitPlan& plan, std::ostream& out) {
     for (const kitimport::PlannedInstrument& row : plan.instruments) {
         const std::string group = row.group == 0 ? "-" : std::to_string(row.group);
         std::snprintf(line, sizeof line, "%4d  %-8s %-8s %6d  %-5s  %s\n", row.pad,
-                      row.name.c_str(), keysText(row.keyLow, row.keyHigh).c_str(), row.layers,
-                      group.c_str(), row.sourceName.c_str());
+                      row.name.c_str(), kitimport::keyText(row.keyLow, row.keyHigh).c_str(),
+                      row.layers, group.c_str(), row.sourceName.c_str());
         out << line;
     }
 }

@@ -127,10 +127,6 @@ bool renderBlocks(const HostOptions& options, const HostConsole& console, int64_
                   RenderResult* result, std::string* error) {
     // Rate and block size, then resume: the module loads its kit there.
     plugin->start(float(options.sampleRate), options.blockSize);
-    // The output's blocks already hold +0.0, so the module adds into them
-    // through its accumulating entry: the replacing entry would give the
-    // same bits, after clearing all six buses on every block.
-    constexpr bool replacing = false;
     std::vector<hostlib::PluginInstance::Midi> blockEvents;
     ProgressBar progress(console.err, console.errIsTerminal && options.progress);
     bool ok = true;
@@ -146,7 +142,10 @@ bool renderBlocks(const HostOptions& options, const HostConsole& console, int64_
         blockEvents.clear();
         if (scheduler->take(blockStart, frames, &blockEvents) > 0)
             plugin->sendMidi(blockEvents);
-        plugin->processInto(buses, frames, replacing);
+        // The output's blocks already hold +0.0, so the module adds into them
+        // through its accumulating entry: the replacing entry would give the
+        // same bits, after clearing all six buses on every block.
+        plugin->processInto(buses, frames, /*replacing=*/false);
         output->blockDone(frames);
         ++result->blocks;
         progress.show(blockStart + frames, totalFrames);

@@ -44,7 +44,7 @@ RenderOutput::RenderOutput(const RenderOutputSettings& settings)
       planes_(size_t(pieceFrames_) * hostlib::kBusCount, 0.0f),
       blockPointers_(hostlib::kBusCount, nullptr),
       meters_(size_t(settings.buses) + (settings.mix ? 2 : 0)),
-      silent_(size_t(settings.buses), false), pieceMeters_(size_t(settings.buses)) {
+      silent_(size_t(settings.buses), false) {
     if (settings_.mix) {
         mixLeft_.resize(size_t(pieceFrames_));
         mixRight_.resize(size_t(pieceFrames_));
@@ -108,21 +108,24 @@ void RenderOutput::mixPiece() {
 // With no mono bus sounding in the piece, each side of the mix is +0 plus at
 // most one bus: the same sums as mixPiece gives, made in the one pass that
 // interleaves them, and each side's peak is its bus's. False otherwise.
-bool RenderOutput::mixStereoPair(BusMeter* left, BusMeter* right) {
+bool RenderOutput::mixStereoPair(const BusMeter* pairMeters, BusMeter* left, BusMeter* right) {
     for (int bus = 2; bus < settings_.buses; ++bus)
         if (!silent_[size_t(bus)])
             return false;
     const float* sides[2];
     BusMeter* meters[2] = {left, right};
+    bool zerosFilled = false;
     for (int side = 0; side < 2; ++side) {
-        const bool sounds = side < settings_.buses && !silent_[size_t(side)];
-        if (sounds) {
-            *meters[side] = pieceMeters_[size_t(side)];
+        if (side < settings_.buses && !silent_[size_t(side)]) {
+            *meters[side] = pairMeters[side];
             sides[side] = &planes_[size_t(side) * size_t(pieceFrames_)];
-        } else {
-            std::fill(mixLeft_.begin(), mixLeft_.end(), 0.0f);
-            sides[side] = mixLeft_.data();
+            continue;
         }
+        // A silent side reads zeros: its plane may hold -0.0.
+        if (!zerosFilled)
+            std::fill(mixLeft_.begin(), mixLeft_.begin() + filled_, 0.0f);
+        zerosFilled = true;
+        sides[side] = mixLeft_.data();
     }
     float* interleaved = mixInterleaved_.data();
     for (int32_t i = 0; i < filled_; ++i) {
@@ -138,6 +141,7 @@ bool RenderOutput::writePiece(std::string* error) {
     const size_t frames = size_t(filled_);
     // Planes without a file are cleared whatever they hold.
     bool planeIsClear[hostlib::kBusCount] = {};
+    BusMeter pairMeters[2]; // of buses 1 and 2, for the mix
     for (int bus = 0; bus < settings_.buses; ++bus) {
         const float* samples = &planes_[size_t(bus) * size_t(pieceFrames_)];
         BusMeter piece;
@@ -146,7 +150,8 @@ bool RenderOutput::writePiece(std::string* error) {
         planeIsClear[bus] = allZeroBytes;
         silent_[size_t(bus)] = piece.peak() == 0.0;
         meters_[size_t(bus)].merge(piece);
-        pieceMeters_[size_t(bus)] = piece;
+        if (bus < 2)
+            pairMeters[bus] = piece;
         const bool zeros = writtenAsZeros(allZeroBytes, piece.peak(), settings_.format);
         if (!writeSamples(*busFiles_[size_t(bus)], samples, frames, zeros, error))
             return false;
@@ -154,7 +159,7 @@ bool RenderOutput::writePiece(std::string* error) {
     if (settings_.mix) {
         BusMeter leftPiece, rightPiece;
         bool allZeroBytes;
-        if (!settings_.stats && mixStereoPair(&leftPiece, &rightPiece)) {
+        if (!settings_.stats && mixStereoPair(pairMeters, &leftPiece, &rightPiece)) {
             // +0 plus a bus is all zero bytes where the bus is all (signed) zeros.
             allZeroBytes = leftPiece.peak() == 0.0 && rightPiece.peak() == 0.0;
         } else {

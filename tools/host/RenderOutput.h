@@ -61,7 +61,7 @@ class RenderOutput {
   private:
     bool writePiece(std::string* error);
     void mixPiece();
-    bool mixStereoPair(BusMeter* left, BusMeter* right);
+    bool mixStereoPair(const BusMeter* pairMeters, BusMeter* left, BusMeter* right);
 
     RenderOutputSettings settings_;
     int32_t pieceFrames_;
@@ -72,8 +72,7 @@ class RenderOutput {
     std::vector<std::unique_ptr<WavFileWriter>> busFiles_;
     WavFileWriter mixFile_;
     std::vector<BusMeter> meters_;
-    std::vector<bool> silent_;          // per bus, over the piece being written
-    std::vector<BusMeter> pieceMeters_; // per bus, the same
+    std::vector<bool> silent_; // per bus, over the piece being written
 };
 
 } // namespace tamohost

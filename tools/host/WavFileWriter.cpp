@@ -95,8 +95,8 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
     fileEnd_ = 0;
 
     const bool isFloat = format == SampleFormat::Float32;
-    const uint32_t bytesPerSample = isFloat ? 4 : 3;
-    const uint32_t blockAlign = bytesPerSample * uint32_t(channels);
+    const uint32_t sampleBytes = isFloat ? 4 : 3;
+    const uint32_t blockAlign = sampleBytes * uint32_t(channels);
     std::vector<uint8_t> header;
     putTag(&header, "RIFF");
     put32(&header, 0); // filled in by close
@@ -108,7 +108,7 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
     put32(&header, sampleRate);
     put32(&header, sampleRate * blockAlign);
     put16(&header, blockAlign);
-    put16(&header, bytesPerSample * 8);
+    put16(&header, sampleBytes * 8);
     if (isFloat) {
         put16(&header, 0); // no extension bytes
         putTag(&header, "fact");
@@ -181,17 +181,39 @@ bool WavFileWriter::flushChunk() {
     return true;
 }
 
-bool WavFileWriter::write(const float* interleaved, size_t frames, std::string* error) {
+size_t WavFileWriter::bytesPerSample() const {
+    return format_ == SampleFormat::Float32 ? 4 : 3;
+}
+
+// Whether `byteCount` more data bytes may go to the file: it is open, has not
+// failed, and stays within a WAVE file's size.
+bool WavFileWriter::accepts(uint64_t byteCount, std::string* error) {
     if (file_ == nullptr || failed_)
         return fail(error, "cannot write " + path_);
-    const size_t samples = frames * size_t(channels_);
-    const size_t bytesPerSample = format_ == SampleFormat::Float32 ? 4 : 3;
-    if (dataBytes_ + uint64_t(samples) * bytesPerSample > kMaxDataBytes) {
+    if (dataBytes_ + byteCount > kMaxDataBytes) {
         failed_ = true;
         return fail(error, path_ + ": audio too long for a WAVE file");
     }
+    return true;
+}
+
+// Counts `byteCount` data bytes that were `appended`, or fails the file.
+bool WavFileWriter::counted(bool appended, uint64_t byteCount, std::string* error) {
+    if (!appended) {
+        failed_ = true;
+        return fail(error, "cannot write " + path_);
+    }
+    dataBytes_ += byteCount;
+    return true;
+}
+
+bool WavFileWriter::write(const float* interleaved, size_t frames, std::string* error) {
+    const size_t samples = frames * size_t(channels_);
+    const size_t sampleBytes = bytesPerSample();
+    const size_t byteCount = samples * sampleBytes;
+    if (!accepts(byteCount, error))
+        return false;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(interleaved);
-    const size_t byteCount = samples * bytesPerSample;
     if (format_ == SampleFormat::Int24 || !kLittleEndian) {
         bytes_.resize(byteCount);
         for (size_t i = 0; i < samples; ++i) {
@@ -200,34 +222,17 @@ bool WavFileWriter::write(const float* interleaved, size_t frames, std::string* 
                 std::memcpy(&word, &interleaved[i], 4);
             else
                 word = uint32_t(toInt24(interleaved[i]));
-            for (size_t b = 0; b < bytesPerSample; ++b)
-                bytes_[i * bytesPerSample + b] = uint8_t(word >> (8 * b));
+            for (size_t b = 0; b < sampleBytes; ++b)
+                bytes_[i * sampleBytes + b] = uint8_t(word >> (8 * b));
         }
         bytes = bytes_.data();
     }
-    if (!append(bytes, byteCount)) {
-        failed_ = true;
-        return fail(error, "cannot write " + path_);
-    }
-    dataBytes_ += byteCount;
-    return true;
+    return counted(append(bytes, byteCount), byteCount, error);
 }
 
 bool WavFileWriter::writeZeros(size_t frames, std::string* error) {
-    if (file_ == nullptr || failed_)
-        return fail(error, "cannot write " + path_);
-    const uint64_t byteCount =
-        uint64_t(frames) * uint64_t(channels_) * (format_ == SampleFormat::Float32 ? 4 : 3);
-    if (dataBytes_ + byteCount > kMaxDataBytes) {
-        failed_ = true;
-        return fail(error, path_ + ": audio too long for a WAVE file");
-    }
-    if (!appendZeros(byteCount)) {
-        failed_ = true;
-        return fail(error, "cannot write " + path_);
-    }
-    dataBytes_ += byteCount;
-    return true;
+    const uint64_t byteCount = uint64_t(frames) * uint64_t(channels_) * bytesPerSample();
+    return accepts(byteCount, error) && counted(appendZeros(byteCount), byteCount, error);
 }
 
 bool WavFileWriter::close(std::string* error) {

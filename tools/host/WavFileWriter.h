@@ -44,6 +44,9 @@ class WavFileWriter {
     static int32_t toInt24(float sample);
 
   private:
+    size_t bytesPerSample() const;
+    bool accepts(uint64_t byteCount, std::string* error);
+    bool counted(bool appended, uint64_t byteCount, std::string* error);
     bool append(const uint8_t* bytes, size_t count);
     bool appendZeros(uint64_t count);
     bool flushChunk();

@@ -33,9 +33,7 @@ constexpr size_t kMaxLayers = 8;
 enum class Side { Left, Right, Both };
 
 Side sideOf(const std::string& channel) {
-    std::string name;
-    for (char c : channel)
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string name = lowerCase(channel);
     auto endsWith = [&](const char* tail) {
         const size_t length = std::char_traits<char>::length(tail);
         return name.size() >= length && name.compare(name.size() - length, length, tail) == 0;
@@ -139,9 +137,7 @@ bool readMidiMap(const std::string& folder, std::multimap<std::string, int>* not
     if (path.empty()) {
         std::error_code code;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder, code)) {
-            std::string name = entry.path().filename().string();
-            for (char& c : name)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string name = lowerCase(entry.path().filename().string());
             if (name.find("midimap") != std::string::npos && entry.path().extension() == ".xml") {
                 path = entry.path().string();
                 break;

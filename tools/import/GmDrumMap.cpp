@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "KitDescription.h"
+
 namespace kitimport {
 
 namespace {
@@ -42,9 +44,7 @@ GmDrum gmDrum(int key) {
 }
 
 int padFromName(const std::string& name) {
-    std::string text;
-    for (char c : name)
-        text += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string text = lowerCase(name);
     // Most specific words first: "ride bell" is a bell, "cowbell" no ride.
     if (contains(text, "cowbell") || contains(text, "agogo"))
         return 18;

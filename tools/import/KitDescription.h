@@ -10,6 +10,11 @@
 
 namespace kitimport {
 
+// `text` with its ASCII letters in lower case.
+std::string lowerCase(std::string text);
+// A key or a range of keys as reports show it: "36" or "36-38".
+std::string keyText(int low, int high);
+
 // Sample frames held in memory (SoundFont samples live inside the file).
 struct SampleAudio {
     int rate = 44100;

@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string lowerExtension(const std::string& path) {
-    std::string extension = fs::path(path).extension().string();
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
+    return lowerCase(fs::path(path).extension().string());
 }
 
 bool startsAsSoundFont(const std::string& path) {

@@ -32,12 +32,6 @@ bool isAlnum(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
 }
 
-std::string lowerCase(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The letter and digit runs of a text ("Hat Semi-Open" -> Hat, Semi, Open).
 std::vector<std::string> wordsOf(const std::string& text) {
     std::vector<std::string> words;
@@ -228,10 +222,6 @@ bool freeKeys(const std::array<int, kKeyCount>& owner, int low, int high, int ro
     *runLow = bestLow;
     *runHigh = bestHigh;
     return bestHigh >= bestLow;
-}
-
-std::string keyText(int low, int high) {
-    return low == high ? std::to_string(low) : std::to_string(low) + "-" + std::to_string(high);
 }
 
 // Gains the map reads: above 0 and below 8.
@@ -630,6 +620,16 @@ void removeWrittenKit(const WrittenKit& written) {
         fs::remove(folder.parent_path(), ignored);
         fs::remove(folder.parent_path().parent_path(), ignored);
     }
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string keyText(int low, int high) {
+    return low == high ? std::to_string(low) : std::to_string(low) + "-" + std::to_string(high);
 }
 
 } // namespace kitimport

@@ -422,13 +422,8 @@ bool findPreset(const SoundFont& sf, const std::string& choice, size_t* index, s
             return false;
         }
     }
-    auto lower = [](std::string s) {
-        for (char& c : s)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
     for (size_t i = 0; i < presets; ++i)
-        if (lower(fixedName(sf.phdr.data + i * kPresetHeaderSize)) == lower(choice)) {
+        if (lowerCase(fixedName(sf.phdr.data + i * kPresetHeaderSize)) == lowerCase(choice)) {
             *index = i;
             return true;
         }
