@@ -36,17 +36,8 @@ TEST(InstrumentNoAllocation, AudioSideAfterALoad) {
     }
     folder.write("Samples/mono.wav", testfiles::wave16(hit, 1, 48000));
     folder.write("Samples/stereo.wav", testfiles::wave16(stereo, 2, 44100));
-    std::vector<testfiles::ZoneLine> zones;
-    for (int pad = 1; pad <= 18; ++pad) {
-        testfiles::ZoneLine zone;
-        zone.pad = pad;
-        zone.rootKey = zone.keyLow = zone.keyHigh = 35 + pad;
-        zone.name = "P" + std::to_string(pad);
-        zone.file = pad % 2 == 0 ? "mono.wav" : "stereo.wav";
-        zone.group = pad % 4;
-        zone.groupLimit = pad % 4;
-        zones.push_back(zone);
-    }
+    const std::vector<testfiles::ZoneLine> zones =
+        testfiles::padZones(4, [](int pad) { return pad % 2 == 0 ? "mono.wav" : "stereo.wav"; });
     folder.write("GM Real Drumset.txt", testfiles::sampleMap("Samples", zones));
     platformSetTestModulePath(folder.moduleStylePath("Tamo.module").c_str());
 

@@ -43,4 +43,18 @@ std::string sampleMap(const std::string& folder, const std::vector<ZoneLine>& zo
     return sampleMapText(records, folder);
 }
 
+std::vector<ZoneLine> padZones(int groups, const std::function<std::string(int)>& file) {
+    std::vector<ZoneLine> zones;
+    for (int pad = 1; pad <= 18; ++pad) {
+        ZoneLine zone;
+        zone.pad = pad;
+        zone.rootKey = zone.keyLow = zone.keyHigh = 35 + pad;
+        zone.name = "P" + std::to_string(pad);
+        zone.file = file(pad);
+        zone.group = zone.groupLimit = pad % groups;
+        zones.push_back(zone);
+    }
+    return zones;
+}
+
 } // namespace testfiles

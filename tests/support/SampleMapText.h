@@ -2,6 +2,7 @@
 // map file holds them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,9 @@ struct ZoneLine {
 std::string sampleMapText(const std::vector<MapRecord>& records,
                           const std::string& folder = "Samples");
 std::string sampleMap(const std::string& folder, const std::vector<ZoneLine>& zones);
+
+// One zone on each of the 18 pads: pad p on key 35 + p, named "P<p>", playing
+// file(p), in group p % groups with a voice limit of the same number.
+std::vector<ZoneLine> padZones(int groups, const std::function<std::string(int)>& file);
 
 } // namespace testfiles

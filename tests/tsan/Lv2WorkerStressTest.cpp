@@ -122,17 +122,8 @@ TEST(ThreadStress, Lv2KitsLoadOnTheWorkerWhileRunRenders) {
     for (int i = 0; i < 20000; ++i)
         hit.push_back(static_cast<int16_t>((i * 41 % 3000) - 1500));
     folder.write("Samples/hit.wav", testfiles::wave16(hit, 1, 44100));
-    std::vector<testfiles::ZoneLine> zones;
-    for (int pad = 1; pad <= 18; ++pad) {
-        testfiles::ZoneLine zone;
-        zone.pad = pad;
-        zone.rootKey = zone.keyLow = zone.keyHigh = 35 + pad;
-        zone.name = "P" + std::to_string(pad);
-        zone.file = "hit.wav";
-        zone.group = pad % 3;
-        zone.groupLimit = pad % 3;
-        zones.push_back(zone);
-    }
+    const std::vector<testfiles::ZoneLine> zones =
+        testfiles::padZones(3, [](int) { return "hit.wav"; });
     const std::string map = testfiles::sampleMap("Samples", zones);
     for (const char* name : {"GM Real Drumset.txt", "GM Eighties Drumset.txt", "Drums.smps"})
         folder.write(name, map);

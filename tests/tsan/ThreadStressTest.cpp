@@ -47,18 +47,8 @@ TEST(ThreadStress, AudioKeepsRunningWhileTheInterfaceWorks) {
     for (int i = 0; i < 3000; ++i)
         hit.push_back(static_cast<int16_t>((i * 37 % 2000) - 1000));
     folder.write("Samples/hit.wav", testfiles::wave16(hit, 1, 48000));
-    std::vector<testfiles::ZoneLine> zones;
-    for (int pad = 1; pad <= 18; ++pad) {
-        testfiles::ZoneLine zone;
-        zone.pad = pad;
-        zone.rootKey = 35 + pad;
-        zone.keyLow = zone.keyHigh = zone.rootKey;
-        zone.name = "P" + std::to_string(pad);
-        zone.file = "hit.wav";
-        zone.group = pad % 3;
-        zone.groupLimit = pad % 3 == 0 ? 0 : pad % 3;
-        zones.push_back(zone);
-    }
+    const std::vector<testfiles::ZoneLine> zones =
+        testfiles::padZones(3, [](int) { return "hit.wav"; });
     const std::string map = testfiles::sampleMap("Samples", zones);
     folder.write("GM Real Drumset.txt", map);
     folder.write("GM Jazz Drumset.txt", map);
