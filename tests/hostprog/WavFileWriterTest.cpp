@@ -105,7 +105,9 @@ TEST(WavFileWriterTest, UnwritablePathFailsWithMessage) {
 // Zeros skipped over read back exactly like zeros written, for both formats
 // (odd int24 data keeps its pad): in the middle of a file and at its end,
 // within one of the writer's 64 KB chunks and across several, so that some
-// chunks hold only zeros and others mix zeros and sound.
+// chunks hold only zeros and others mix zeros and sound. The skipping writer
+// plans a longer file than it gets: the space set aside for it must not show
+// in the file's length or bytes.
 TEST(WavFileWriterTest, SkippedZerosGiveTheSameFileAsWrittenZeros) {
     struct Run {
         size_t frames;
@@ -128,6 +130,7 @@ TEST(WavFileWriterTest, SkippedZerosGiveTheSameFileAsWrittenZeros) {
                 WavFileWriter written, skipped;
                 ASSERT_TRUE(written.open("wav-zeros-written.wav", channels, 44100, format, &error));
                 ASSERT_TRUE(skipped.open("wav-zeros-skipped.wav", channels, 44100, format, &error));
+                skipped.planFrames(400000);
                 std::vector<float> samples; // what the file must hold
                 for (const Run& run : patterns[p]) {
                     const size_t count = run.frames * size_t(channels);

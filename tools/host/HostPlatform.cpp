@@ -6,6 +6,11 @@
 #else
 #include <climits>
 #include <sys/types.h>
+#if defined(__linux__)
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <sys/uio.h>
 #include <unistd.h>
 #endif
@@ -79,6 +84,22 @@ bool writeFileAt(std::FILE* file, uint64_t offset, const void* first, size_t fir
         }
     }
     return true;
+#endif
+}
+
+void reserveFileSpace(std::FILE* file, uint64_t offset, uint64_t length) {
+#if defined(__linux__)
+    const int descriptor = fileno(file);
+    struct statfs system = {};
+    if (offset > uint64_t(INT64_MAX) || length > uint64_t(INT64_MAX) - offset ||
+        fstatfs(descriptor, &system) != 0 || system.f_type != EXT4_SUPER_MAGIC)
+        return;
+    // The length stays that of the bytes written; a refusal changes nothing.
+    (void)fallocate(descriptor, FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length));
+#else
+    (void)file;
+    (void)offset;
+    (void)length;
 #endif
 }
 

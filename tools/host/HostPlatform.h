@@ -21,6 +21,14 @@ bool standardErrorIsTerminal();
 bool writeFileAt(std::FILE* file, uint64_t offset, const void* first, size_t firstSize,
                  const void* second, size_t secondSize);
 
+// Asks the file system to set aside the file's bytes from `offset` for
+// `length` bytes, without changing the file's length or contents. Only done
+// where it is known to make the writes that follow cheaper (ext4, which
+// otherwise reserves space block by block as the file cache takes each write;
+// on a memory file system it would fill pages with zeros that are written over
+// right after); elsewhere, or when the system refuses, nothing happens.
+void reserveFileSpace(std::FILE* file, uint64_t offset, uint64_t length);
+
 // File name of the module on this platform.
 const char* moduleFileName();
 

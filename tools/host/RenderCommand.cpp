@@ -213,6 +213,7 @@ int runRender(const HostOptions& options, const HostConsole& console) {
     settings.sampleRate = options.sampleRate;
     settings.format = options.format;
     settings.blockSize = options.blockSize;
+    settings.frames = totalFrames;
     settings.mix = options.mix;
     settings.stats = options.stats;
     RenderOutput output(settings);

@@ -59,14 +59,21 @@ bool RenderOutput::open(std::string* error) {
         *error = "cannot create output folder " + settings_.folder;
         return false;
     }
+    const uint64_t frames = uint64_t(std::max<int64_t>(settings_.frames, 0));
     for (int bus = 0; bus < settings_.buses; ++bus) {
         busFiles_.push_back(std::make_unique<WavFileWriter>());
         if (!busFiles_.back()->open(settings_.folder + "/" + busFileName(bus), 1,
                                     settings_.sampleRate, settings_.format, error))
             return false;
+        busFiles_.back()->planFrames(frames);
     }
-    return !settings_.mix || mixFile_.open(settings_.folder + "/mix.wav", 2, settings_.sampleRate,
-                                           settings_.format, error);
+    if (!settings_.mix)
+        return true;
+    if (!mixFile_.open(settings_.folder + "/mix.wav", 2, settings_.sampleRate, settings_.format,
+                       error))
+        return false;
+    mixFile_.planFrames(frames);
+    return true;
 }
 
 float** RenderOutput::nextBlock(int32_t frames, std::string* error) {

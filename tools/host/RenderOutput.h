@@ -31,6 +31,7 @@ struct RenderOutputSettings {
     uint32_t sampleRate = 44100;
     SampleFormat format = SampleFormat::Float32;
     int32_t blockSize = 512; // the longest block asked for
+    int64_t frames = 0;      // the render's length, when known: space is set aside
     bool mix = true;         // also mix.wav
     bool stats = false;      // RMS as well as peaks
 };

@@ -93,6 +93,7 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
     chunkDataEnd_ = 0;
     chunkHasData_ = false;
     fileEnd_ = 0;
+    plannedEnd_ = 0;
 
     const bool isFloat = format == SampleFormat::Float32;
     const uint32_t sampleBytes = isFloat ? 4 : 3;
@@ -138,6 +139,9 @@ bool WavFileWriter::append(const uint8_t* bytes, size_t count) {
     const uint64_t boundary = end / kChunkBytes * kChunkBytes;
     if (boundary > chunkStart_) {
         const auto direct = size_t(boundary - chunkStart_ - chunkUsed_);
+        if (plannedEnd_ > boundary)
+            reserveFileSpace(file_, chunkStart_, plannedEnd_ - chunkStart_);
+        plannedEnd_ = 0;
         if (!writeFileAt(file_, chunkStart_, chunk_.get(), chunkUsed_, bytes, direct))
             return false;
         fileEnd_ = std::max(fileEnd_, boundary);
@@ -179,6 +183,14 @@ bool WavFileWriter::flushChunk() {
     chunkDataEnd_ = 0;
     chunkHasData_ = false;
     return true;
+}
+
+void WavFileWriter::planFrames(uint64_t frames) {
+    if (file_ == nullptr || failed_ || frames > kMaxDataBytes)
+        return;
+    const uint64_t dataBytes = frames * uint64_t(channels_) * bytesPerSample();
+    if (dataBytes <= kMaxDataBytes)
+        plannedEnd_ = uint64_t(dataSizeOffset_) + 4 + dataBytes + (dataBytes & 1);
 }
 
 size_t WavFileWriter::bytesPerSample() const {

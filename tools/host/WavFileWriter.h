@@ -36,6 +36,12 @@ class WavFileWriter {
     // instead of written, so a silent bus costs no copying; the file reads
     // back the same.
     bool writeZeros(size_t frames, std::string* error);
+    // The file will hold `frames` frames in all. The first piece of sound
+    // that reaches past a chunk then reserves the rest of the file's bytes
+    // where the system does that cheaply (HostPlatform.h), so the later writes
+    // cost less; a file that stays silent keeps its holes. The file's bytes
+    // and length stay as written.
+    void planFrames(uint64_t frames);
     // Completes the header and closes; a writer destroyed unclosed closes too,
     // but cannot report a failure.
     bool close(std::string* error);
@@ -69,6 +75,7 @@ class WavFileWriter {
     size_t chunkDataEnd_ = 0;   // one past its last data byte
     bool chunkHasData_ = false; // else all of it so far is zeros
     uint64_t fileEnd_ = 0;      // one past the last byte written
+    uint64_t plannedEnd_ = 0;   // the planned file's end until reserved, else 0
 };
 
 } // namespace tamohost
