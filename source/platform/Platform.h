@@ -68,6 +68,14 @@ bool platformNativePath(const char* path, char* native, size_t capacity);
 // the answer does not fit.
 bool platformResolvePath(const char* path, char* resolved, size_t capacity);
 
+// --- memory -------------------------------------------------------------------
+
+// Memory just allocated that is about to be filled. Where the system can, the
+// whole pages inside it are made present in one call, instead of one fault
+// per page as the filling first touches each. Changes nothing the caller can
+// see; where the system cannot, nothing happens.
+void platformPrepareFill(void* memory, size_t bytes);
+
 // --- diagnostics ----------------------------------------------------------------
 
 // Writes the text to the standard error stream as it is.

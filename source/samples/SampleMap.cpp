@@ -54,11 +54,15 @@ bool isAbsoluteFolder(const char* folder) {
     return folder[0] == '\\' && folder[1] == '\\';
 }
 
-// A buffer of `count` floats, or null when the count is out of reach.
+// A buffer of `count` floats about to be filled, or null when the count is
+// out of reach.
 float* allocateFloats(int64_t count) {
     if (count <= 0 || static_cast<uint64_t>(count) > PTRDIFF_MAX / sizeof(float))
         return nullptr;
-    return new (std::nothrow) float[static_cast<size_t>(count)];
+    float* floats = new (std::nothrow) float[static_cast<size_t>(count)];
+    if (floats != nullptr)
+        platformPrepareFill(floats, static_cast<size_t>(count) * sizeof(float));
+    return floats;
 }
 
 // Owns a float buffer until released.

@@ -1,9 +1,10 @@
-// POSIX services: dladdr for the module file, the monotonic clock, and
-// open/lseek/read/fstat for files.
+// POSIX services: dladdr for the module file, the monotonic clock,
+// open/lseek/read/fstat for files, and madvise to fill in fresh memory.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -141,6 +142,23 @@ int64_t platformFileSize(PlatformFile file, int32_t* error) {
 void platformClose(PlatformFile file) {
     if (file != kPlatformNoFile)
         ::close(static_cast<int>(file));
+}
+
+void platformPrepareFill(void* memory, size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    // One call costs about what two page faults do.
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(memory);
+    if (page == 0 || bytes > UINTPTR_MAX - start)
+        return;
+    const uintptr_t first = (start + page - 1) / page * page;
+    const uintptr_t end = (start + bytes) / page * page;
+    if (end > first && end - first >= 4 * page)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)memory;
+    (void)bytes;
+#endif
 }
 
 void platformWriteError(const char* text) {

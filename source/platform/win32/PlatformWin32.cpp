@@ -107,6 +107,12 @@ void platformClose(PlatformFile file) {
         CloseHandle(reinterpret_cast<HANDLE>(file));
 }
 
+void platformPrepareFill(void* memory, size_t bytes) {
+    // Pages come in as they are first touched.
+    (void)memory;
+    (void)bytes;
+}
+
 void platformWriteError(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
