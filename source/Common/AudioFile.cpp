@@ -108,7 +108,16 @@ AudioFile::AudioFile(const void* data, size_t size) : memoryData(data), memorySi
 AudioFile::~AudioFile() {
     close();
     delete handler;
-    delete[] blockBuffer;
+    if (ownsBlockBuffer)
+        delete[] blockBuffer;
+}
+
+void AudioFile::useReadAheadBuffer(uint8_t* buffer) {
+    if (ownsBlockBuffer)
+        delete[] blockBuffer;
+    blockBuffer = buffer;
+    ownsBlockBuffer = false;
+    dropReadAhead();
 }
 
 void AudioFile::recognize() {
@@ -221,6 +230,7 @@ int32_t AudioFile::readFrames(int32_t count, float* out) {
             failure_ = AudioFileFailure::OutOfMemory;
             return -1;
         }
+        ownsBlockBuffer = true;
     }
     FileStream& stream = *handler->fileStream();
     const int32_t bytesPerFrame = format.bytesPerFrame;

@@ -54,6 +54,16 @@ class AudioFile {
     // The reason of the latest refusal: of recognition, open() or readFrames().
     AudioFileFailure failure() const { return failure_; }
 
+    // Bytes of sample data read ahead of the frames asked for, so that a
+    // file's blocks cost one read call per kReadAheadBytes, not one each.
+    static constexpr int32_t kReadAheadBytes = 64 * 1024;
+    static_assert(kReadAheadBytes >= 2 * kReadBlockFrames * kMaxBytesPerFrame,
+                  "room for a block beside the rest of the one before");
+    // Reads ahead into `buffer`, kReadAheadBytes bytes that the caller keeps
+    // while this file reads, instead of into a buffer of its own: a loader
+    // reading file after file then keeps one buffer for all of them.
+    void useReadAheadBuffer(uint8_t* buffer);
+
   private:
     friend class AudioFileHandler;
     AudioFormat& formatForHandler() { return format; }
@@ -72,14 +82,10 @@ class AudioFile {
     AudioFileFailure failure_ = AudioFileFailure::None;
     void dropReadAhead() { aheadStart = aheadEnd = 0; }
 
-    // Bytes of sample data read ahead of the frames asked for, so that a
-    // file's blocks cost one read call per kReadAheadBytes, not one each.
-    static constexpr int32_t kReadAheadBytes = 64 * 1024;
-    static_assert(kReadAheadBytes >= 2 * kReadBlockFrames * kMaxBytesPerFrame,
-                  "room for a block beside the rest of the one before");
-    // kReadAheadBytes bytes, had on first use; the file's bytes from
+    // kReadAheadBytes bytes, lent or had on first use; the file's bytes from
     // aheadStart to aheadEnd are the next frames'.
     uint8_t* blockBuffer = nullptr;
+    bool ownsBlockBuffer = false;
     int32_t aheadStart = 0;
     int32_t aheadEnd = 0;
 };

@@ -99,6 +99,26 @@ struct ScratchBuffer {
     int64_t size = 0;
 };
 
+// The bytes every sample file of a map is read ahead through: one block for
+// all of them, so that each file does not take fresh memory for its own.
+struct ReadAheadBlock {
+    ReadAheadBlock() = default;
+    ~ReadAheadBlock() { delete[] bytes; }
+    ReadAheadBlock(const ReadAheadBlock&) = delete;
+    ReadAheadBlock& operator=(const ReadAheadBlock&) = delete;
+    // Lends the block to `file`; without memory for it the file uses its own.
+    void lendTo(AudioFile& file) {
+        if (bytes == nullptr) {
+            bytes = new (std::nothrow) uint8_t[AudioFile::kReadAheadBytes];
+            if (bytes == nullptr)
+                return;
+            platformPrepareFill(bytes, AudioFile::kReadAheadBytes);
+        }
+        file.useReadAheadBuffer(bytes);
+    }
+    uint8_t* bytes = nullptr;
+};
+
 // Frames of output the conversion of `frames` frames at `converter`'s rates
 // is given room for; 0 when that is out of reach.
 int32_t conversionCapacity(const RateConverter& converter, int32_t frames, double fileRate,
@@ -137,6 +157,7 @@ struct MapContext {
     int64_t fieldBegin = 0;      // the first byte of the latest field
     MapStop stop;
     ScratchBuffer scratch; // files that need converting are read into it
+    ReadAheadBlock readAhead;
 
     // Each read notes where its field begins and tells the observer.
     int32_t readInteger(int32_t field) {
@@ -294,6 +315,7 @@ bool loadZoneSample(MapContext& map, SampleZone& zone) {
     if (!joinPath(path, sizeof path, map.sampleFolder, fileField))
         return map.fail(MapFailure::SamplePathTooLong, kFieldSample);
     AudioFile file(path);
+    map.readAhead.lendTo(file);
     const bool loaded = readZoneSample(map, zone, file);
     if (map.observer != nullptr)
         map.observer->sampleOpened(map.zone, path, file);
@@ -430,7 +452,7 @@ int32_t readZones(MapContext& map, SampleZone** table) {
 int32_t readMap(FileStream& stream, const char* moduleFolder, SampleZone** table, double hostRate,
                 SampleMapObserver* observer) {
     MapFieldReader reader(stream);
-    MapContext map{reader, nullptr, hostRate, observer, -1, 0, MapStop{}, {}};
+    MapContext map{reader, nullptr, hostRate, observer, -1, 0, MapStop{}, {}, {}};
     char folderField[kFolderLimit + 1];
     int32_t count = 0;
     if (readHeader(map, folderField)) {
