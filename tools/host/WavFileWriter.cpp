@@ -91,7 +91,6 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
     chunkStart_ = 0;
     chunkUsed_ = 0;
     chunkDataEnd_ = 0;
-    chunkHasData_ = false;
     fileEnd_ = 0;
     plannedEnd_ = 0;
 
@@ -128,11 +127,11 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
 }
 
 bool WavFileWriter::append(const uint8_t* bytes, size_t count) {
-    // Zeros decided before the first data byte of a chunk were not stored.
-    if (!chunkHasData_ && count > 0) {
-        std::memset(chunk_.get(), 0, chunkUsed_);
-        chunkHasData_ = true;
-    }
+    if (count == 0)
+        return true;
+    // Zeros decided after the chunk's last data byte, if any, are stored only
+    // now that data follows them.
+    std::memset(chunk_.get() + chunkDataEnd_, 0, chunkUsed_ - chunkDataEnd_);
     // Bytes that reach past the chunk go out with it in one gathered write up
     // to the last chunk boundary they cross, so large pieces are not copied.
     const uint64_t end = chunkStart_ + chunkUsed_ + count;
@@ -149,7 +148,6 @@ bool WavFileWriter::append(const uint8_t* bytes, size_t count) {
         chunkUsed_ = 0;
         bytes += direct;
         count -= direct;
-        chunkHasData_ = count > 0;
     }
     std::memcpy(chunk_.get() + chunkUsed_, bytes, count);
     chunkUsed_ += count;
@@ -160,8 +158,6 @@ bool WavFileWriter::append(const uint8_t* bytes, size_t count) {
 bool WavFileWriter::appendZeros(uint64_t count) {
     while (count > 0) {
         const size_t take = size_t(std::min<uint64_t>(count, kChunkBytes - chunkUsed_));
-        if (chunkHasData_)
-            std::memset(chunk_.get() + chunkUsed_, 0, take);
         chunkUsed_ += take;
         count -= take;
         if (chunkUsed_ == kChunkBytes && !flushChunk())
@@ -173,7 +169,7 @@ bool WavFileWriter::appendZeros(uint64_t count) {
 // Writes the chunk up to its last data byte, if it has one, and starts the
 // next chunk after it; zeros after the data are left as a hole too.
 bool WavFileWriter::flushChunk() {
-    if (chunkHasData_) {
+    if (chunkDataEnd_ > 0) {
         if (!writeFileAt(file_, chunkStart_, chunk_.get(), chunkDataEnd_, nullptr, 0))
             return false;
         fileEnd_ = std::max(fileEnd_, chunkStart_ + chunkDataEnd_);
@@ -181,7 +177,6 @@ bool WavFileWriter::flushChunk() {
     chunkStart_ += chunkUsed_;
     chunkUsed_ = 0;
     chunkDataEnd_ = 0;
-    chunkHasData_ = false;
     return true;
 }
 

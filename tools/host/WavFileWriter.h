@@ -70,12 +70,12 @@ class WavFileWriter {
     // The file's bytes pass through one chunk, which starts at a multiple of
     // its size in the file (see the .cpp).
     std::unique_ptr<uint8_t[]> chunk_;
-    uint64_t chunkStart_ = 0;   // where the chunk goes in the file
-    size_t chunkUsed_ = 0;      // bytes of it that are decided
-    size_t chunkDataEnd_ = 0;   // one past its last data byte
-    bool chunkHasData_ = false; // else all of it so far is zeros
-    uint64_t fileEnd_ = 0;      // one past the last byte written
-    uint64_t plannedEnd_ = 0;   // the planned file's end until reserved, else 0
+    uint64_t chunkStart_ = 0; // where the chunk goes in the file
+    size_t chunkUsed_ = 0;    // bytes of it that are decided
+    size_t chunkDataEnd_ = 0; // one past its last data byte; zeros after it
+                              // are stored once data follows them
+    uint64_t fileEnd_ = 0;    // one past the last byte written
+    uint64_t plannedEnd_ = 0; // the planned file's end until reserved, else 0
 };
 
 } // namespace tamohost
