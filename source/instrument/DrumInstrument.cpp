@@ -387,14 +387,6 @@ bool DrumInstrument::padSounding(int32_t pad) const noexcept {
     return pad >= 0 && pad < kPadCount && padSounding_[pad].load(std::memory_order_relaxed) != 0;
 }
 
-void DrumInstrument::setPadSounding(int32_t pad, bool sounding) noexcept {
-    // Every block of a sounding voice sets it: stored only on a change, so the
-    // panel's thread does not see the line written over and over.
-    const uint8_t value = sounding ? 1 : 0;
-    if (pad >= 0 && pad < kPadCount && padSounding_[pad].load(std::memory_order_relaxed) != value)
-        padSounding_[pad].store(value, std::memory_order_relaxed);
-}
-
 const SampleZone* DrumInstrument::zoneAt(int32_t key, int32_t velocity) const noexcept {
     if (key < 0 || key >= kMidiKeyCount || velocity < 0 || velocity >= kMidiVelocityCount)
         return nullptr;

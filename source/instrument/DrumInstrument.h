@@ -101,8 +101,15 @@ class DrumInstrument : public ExtendedEffect {
     const SampleZone* zoneAt(int32_t key, int32_t velocity) const noexcept;
     // Voice group `group` (0..31); null outside that range.
     VoiceGroup* voiceGroup(int32_t group) const noexcept;
-    // A voice of the pad starts (true) or ends (false); the pad's light.
-    void setPadSounding(int32_t pad, bool sounding) noexcept;
+    // A voice of the pad starts (true) or ends (false); the pad's light. Every
+    // block of a sounding voice sets it: stored only on a change, so that the
+    // panel's thread does not see the line written over and over.
+    void setPadSounding(int32_t pad, bool sounding) noexcept {
+        const uint8_t value = sounding ? 1 : 0;
+        if (pad >= 0 && pad < kPadCount &&
+            padSounding_[pad].load(std::memory_order_relaxed) != value)
+            padSounding_[pad].store(value, std::memory_order_relaxed);
+    }
     // Non-zero while a kit load holds the engine.
     int32_t loadingCounter() const noexcept { return audioGate_.loadingCounter(); }
 

@@ -1,6 +1,11 @@
 #include "voice/DrumVoice.h"
 
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#endif
 
 #include "instrument/DrumInstrument.h"
 #include "samples/SampleZone.h"
@@ -178,9 +183,63 @@ template <int32_t Stride>
 }
 
 // Four and eight floats, operated on lane by lane: one SSE2 or one AVX
-// register.
+// register; and the same register seen as stereo frames, a double each.
 using Floats4 = float __attribute__((vector_size(16)));
 using Floats8 = float __attribute__((vector_size(32)));
+using Lanes4 = int32_t __attribute__((vector_size(16)));
+using Lanes8 = int32_t __attribute__((vector_size(32)));
+using Pairs2 = double __attribute__((vector_size(16)));
+using Pairs4 = double __attribute__((vector_size(32)));
+
+// Left and right apart from two vectors of stereo frames 0, 1 (and 4, 5)
+// and 2, 3 (and 6, 7): one shuffle each, within each 128-bit lane.
+inline void splitChannels(Pairs2 first, Pairs2 second, Floats4& left, Floats4& right) noexcept {
+    const auto a = reinterpret_cast<Floats4>(first);
+    const auto b = reinterpret_cast<Floats4>(second);
+    left = __builtin_shuffle(a, b, Lanes4{0, 2, 4, 6});
+    right = __builtin_shuffle(a, b, Lanes4{1, 3, 5, 7});
+}
+
+inline void splitChannels(Pairs4 first, Pairs4 second, Floats8& left, Floats8& right) noexcept {
+    const auto a = reinterpret_cast<Floats8>(first);
+    const auto b = reinterpret_cast<Floats8>(second);
+    left = __builtin_shuffle(a, b, Lanes8{0, 2, 8, 10, 4, 6, 12, 14});
+    right = __builtin_shuffle(a, b, Lanes8{1, 3, 9, 11, 5, 7, 13, 15});
+}
+
+// The picks of one vector of frames. Four positions advance side by side,
+// each by four steps, so that the loads do not wait on one another through
+// one chain of additions. A stereo frame is loaded as one pair.
+template <typename Floats, int32_t Stride>
+[[gnu::always_inline]] inline void pickFrames(const float* __restrict data, uint64_t (&units)[4],
+                                              uint64_t unitsPerFour, int32_t shift, Floats& left,
+                                              Floats& right) noexcept {
+    constexpr int32_t kWidth = sizeof(Floats) / sizeof(float);
+    if constexpr (Stride == 1) {
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < kWidth; ++j) {
+            left[j] = data[units[j & 3] >> shift];
+            units[j & 3] += unitsPerFour;
+        }
+        right = left;
+    } else {
+        using Pairs = std::conditional_t<kWidth == 8, Pairs4, Pairs2>;
+        Pairs first;
+        Pairs second;
+#pragma GCC unroll 8
+        for (int32_t j = 0; j < kWidth; ++j) {
+            double pair;
+            std::memcpy(&pair, data + 2 * (units[j & 3] >> shift), sizeof pair);
+            units[j & 3] += unitsPerFour;
+            const int32_t slot = (j & 1) | (j >> 2) << 1;
+            if (j & 2)
+                second[slot] = pair;
+            else
+                first[slot] = pair;
+        }
+        splitChannels(first, second, left, right);
+    }
+}
 
 // The pitched loops: frame f plays the sample frame at the whole part of
 // the position (units + f * unitsPerStep) / 2^shift. There is no vector
@@ -193,17 +252,13 @@ template <typename Floats, int32_t Stride, bool OneBus>
                                                uint64_t unitsPerStep, int32_t shift, float gainL,
                                                float gainR, int32_t frames) noexcept {
     constexpr int32_t kWidth = sizeof(Floats) / sizeof(float);
+    uint64_t lanes[4] = {units, units + unitsPerStep, units + 2 * unitsPerStep,
+                         units + 3 * unitsPerStep};
     int32_t f = 0;
     for (; f + kWidth <= frames; f += kWidth) {
         Floats pickedLeft;
         Floats pickedRight;
-#pragma GCC unroll 8
-        for (int32_t j = 0; j < kWidth; ++j) {
-            const float* frame = data + Stride * ((units + uint64_t(j) * unitsPerStep) >> shift);
-            pickedLeft[j] = frame[0];
-            pickedRight[j] = frame[Stride - 1];
-        }
-        units += uint64_t(kWidth) * unitsPerStep;
+        pickFrames<Floats, Stride>(data, lanes, 4 * unitsPerStep, shift, pickedLeft, pickedRight);
         Floats bus;
         std::memcpy(&bus, left + f, sizeof bus);
         if (OneBus) {
@@ -217,6 +272,7 @@ template <typename Floats, int32_t Stride, bool OneBus>
         }
         std::memcpy(left + f, &bus, sizeof bus);
     }
+    units = lanes[0];
     for (; f < frames; ++f) {
         const float* frame = data + Stride * (units >> shift);
         units += unitsPerStep;
@@ -269,18 +325,132 @@ void addPicked(float* left, float* right, const float* data, bool stereo, uint64
 #if defined(__x86_64__) && !defined(_WIN32)
 #define TAMO_WIDE_VOICE_LOOPS 1
 
-// Mono samples only: the channels of interleaved samples come apart more
-// cheaply out of 128-bit loads than out of 256-bit ones.
 [[gnu::target("avx2,bmi2")]] void addMonoSamplesWide(float* left, float* right, const float* data,
                                                      float gainL, float gainR,
                                                      int32_t frames) noexcept {
     addSamplesOf<1>(left, right, data, data, gainL, gainR, frames);
 }
 
-[[gnu::target("avx2,bmi2")]] void addPickedWide(float* left, float* right, const float* data,
-                                                bool stereo, uint64_t units, uint64_t unitsPerStep,
-                                                int32_t shift, float gainL, float gainR,
-                                                int32_t frames) noexcept {
+// Stereo samples eight frames at a time. Frames 0, 1 and 4, 5 are loaded
+// into one register, 2, 3 and 6, 7 into another, 128 bits at a time, so
+// that one in-lane shuffle each gives the eight left and the eight right
+// samples in order.
+template <bool OneBus>
+[[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
+addStereoSamplesWideOf(float* left, float* right, const float* data, float gainL, float gainR,
+                       int32_t frames) noexcept {
+    const __m256 gl = _mm256_set1_ps(gainL);
+    const __m256 gr = _mm256_set1_ps(gainR);
+    int32_t f = 0;
+    for (; f + 8 <= frames; f += 8) {
+        const float* frame = data + 2 * f;
+        const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(frame)),
+                                                  _mm_loadu_ps(frame + 8), 1);
+        const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(frame + 4)),
+                                                   _mm_loadu_ps(frame + 12), 1);
+        const __m256 l = _mm256_shuffle_ps(first, second, 0x88);
+        const __m256 r = _mm256_shuffle_ps(first, second, 0xDD);
+        __m256 bus = _mm256_loadu_ps(left + f);
+        if (OneBus) {
+            bus = _mm256_add_ps(_mm256_add_ps(bus, _mm256_mul_ps(l, gl)), _mm256_mul_ps(r, gr));
+        } else {
+            bus = _mm256_add_ps(bus, _mm256_mul_ps(l, gl));
+            _mm256_storeu_ps(right + f,
+                             _mm256_add_ps(_mm256_loadu_ps(right + f), _mm256_mul_ps(r, gr)));
+        }
+        _mm256_storeu_ps(left + f, bus);
+    }
+    addSamplesOf<2>(left + f, right + f, data + 2 * f, data + 2 * f + 1, gainL, gainR, frames - f);
+}
+
+[[gnu::target("avx2,bmi2")]] void addStereoSamplesWide(float* left, float* right, const float* data,
+                                                       float gainL, float gainR,
+                                                       int32_t frames) noexcept {
+    if (left == right)
+        addStereoSamplesWideOf<true>(left, left, data, gainL, gainR, frames);
+    else
+        addStereoSamplesWideOf<false>(left, right, data, gainL, gainR, frames);
+}
+
+// Mono picks eight at a time out of a window of the sample: eight picks at
+// a step of at most 1 lie within 8 frames from the first, at a step of at
+// most 15/7 within 16, so one or two loads and a lane permutation of each
+// give all eight. The indices come from two vectors of positions (frames 0,
+// 1, 4, 5 and 2, 3, 6, 7) by one shuffle of their low halves. The caller
+// makes sure the last window ends inside the sample.
+template <bool OneBus, int32_t Window>
+[[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
+addMonoWindowedWide(float* left, float* right, const float* data, uint64_t units,
+                    uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
+                    int32_t frames) noexcept {
+    // 0, 1, 4, 5 steps: the step where a lane has bit 0 set, plus four steps
+    // where it has bit 2.
+    const __m256i step = _mm256_set1_epi64x(static_cast<long long>(unitsPerStep));
+    const __m256i offsets = _mm256_add_epi64(
+        _mm256_and_si256(step, _mm256_set_epi64x(-1, 0, -1, 0)),
+        _mm256_and_si256(_mm256_slli_epi64(step, 2), _mm256_set_epi64x(-1, -1, 0, 0)));
+    __m256i first = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(units)), offsets);
+    __m256i second = _mm256_add_epi64(first, _mm256_slli_epi64(step, 1));
+    const __m256i eight = _mm256_slli_epi64(step, 3);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256 gl = _mm256_set1_ps(gainL);
+    const __m256 gr = _mm256_set1_ps(gainR);
+    int32_t f = 0;
+    for (; f + 8 <= frames; f += 8) {
+        const __m256 a = _mm256_castsi256_ps(_mm256_srl_epi64(first, count));
+        const __m256 b = _mm256_castsi256_ps(_mm256_srl_epi64(second, count));
+        const __m256i indices = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+        // The same first index in an integer register, so that the loads
+        // need not wait for the vector.
+        const uint64_t base = (units + static_cast<uint64_t>(f) * unitsPerStep) >> shift;
+        const __m256i offsets =
+            _mm256_sub_epi32(indices, _mm256_broadcastd_epi32(_mm256_castsi256_si128(indices)));
+        __m256 picked = _mm256_permutevar8x32_ps(_mm256_loadu_ps(data + base), offsets);
+        if (Window == 16) {
+            const __m256 high = _mm256_permutevar8x32_ps(_mm256_loadu_ps(data + base + 8), offsets);
+            picked = _mm256_blendv_ps(picked, high,
+                                      _mm256_castsi256_ps(_mm256_cmpgt_epi32(offsets, seven)));
+        }
+        first = _mm256_add_epi64(first, eight);
+        second = _mm256_add_epi64(second, eight);
+        __m256 bus = _mm256_loadu_ps(left + f);
+        if (OneBus) {
+            bus = _mm256_add_ps(_mm256_add_ps(bus, _mm256_mul_ps(picked, gl)),
+                                _mm256_mul_ps(picked, gr));
+        } else {
+            bus = _mm256_add_ps(bus, _mm256_mul_ps(picked, gl));
+            _mm256_storeu_ps(right + f,
+                             _mm256_add_ps(_mm256_loadu_ps(right + f), _mm256_mul_ps(picked, gr)));
+        }
+        _mm256_storeu_ps(left + f, bus);
+    }
+    addPickedOf<Floats4, 1, OneBus>(left + f, right + f, data,
+                                    units + static_cast<uint64_t>(f) * unitsPerStep, unitsPerStep,
+                                    shift, gainL, gainR, frames - f);
+}
+
+[[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
+addPickedWide(float* left, float* right, const float* data, bool stereo, uint64_t units,
+              uint64_t unitsPerStep, int32_t shift, float gainL, float gainR, int32_t frames,
+              int32_t end) noexcept {
+    if (!stereo && frames > 0) {
+        const uint64_t lastFrame = (units + uint64_t(frames - 1) * unitsPerStep) >> shift;
+        if (unitsPerStep <= uint64_t(1) << shift && lastFrame + 8 <= uint64_t(end)) {
+            if (left == right)
+                return addMonoWindowedWide<true, 8>(left, left, data, units, unitsPerStep, shift,
+                                                    gainL, gainR, frames);
+            return addMonoWindowedWide<false, 8>(left, right, data, units, unitsPerStep, shift,
+                                                 gainL, gainR, frames);
+        }
+        if (7 * unitsPerStep <= uint64_t(15) << shift && lastFrame + 16 <= uint64_t(end)) {
+            if (left == right)
+                return addMonoWindowedWide<true, 16>(left, left, data, units, unitsPerStep, shift,
+                                                     gainL, gainR, frames);
+            return addMonoWindowedWide<false, 16>(left, right, data, units, unitsPerStep, shift,
+                                                  gainL, gainR, frames);
+        }
+    }
     addPickedBody<Floats8>(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR,
                            frames);
 }
@@ -294,22 +464,35 @@ bool wideVectors() noexcept {
 void addSamplesFast(float* left, float* right, const float* data, bool stereo, float gainL,
                     float gainR, int32_t frames) noexcept {
 #ifdef TAMO_WIDE_VOICE_LOOPS
-    if (!stereo && wideVectors())
-        return addMonoSamplesWide(left, right, data, gainL, gainR, frames);
+    if (wideVectors())
+        return stereo ? addStereoSamplesWide(left, right, data, gainL, gainR, frames)
+                      : addMonoSamplesWide(left, right, data, gainL, gainR, frames);
 #endif
     addSamples(left, right, data, stereo, gainL, gainR, frames);
 }
 
-void addPickedFast(float* left, float* right, const float* data, bool stereo, uint64_t units,
-                   uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
-                   int32_t frames) noexcept {
+// The pitched loops as the pitched render calls them: the baseline's, and
+// on x86-64 Linux the wide ones, inlined into a render of their own.
+struct BasePicks {
+    [[gnu::always_inline]] void operator()(float* left, float* right, const float* data,
+                                           bool stereo, uint64_t units, uint64_t unitsPerStep,
+                                           int32_t shift, float gainL, float gainR, int32_t frames,
+                                           int32_t) const noexcept {
+        addPicked(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames);
+    }
+};
+
 #ifdef TAMO_WIDE_VOICE_LOOPS
-    if (wideVectors())
-        return addPickedWide(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR,
-                             frames);
+struct WidePicks {
+    [[gnu::target("avx2,bmi2")]] void operator()(float* left, float* right, const float* data,
+                                                 bool stereo, uint64_t units, uint64_t unitsPerStep,
+                                                 int32_t shift, float gainL, float gainR,
+                                                 int32_t frames, int32_t end) const noexcept {
+        addPickedWide(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames,
+                      end);
+    }
+};
 #endif
-    addPicked(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames);
-}
 
 // Steps asked of a run: as many as its binade allows.
 constexpr int32_t kLongestRun = 1 << 30;
@@ -321,6 +504,24 @@ constexpr int32_t kLongestRun = 1 << 30;
 // steps goes to the vector loops, which count the position in whole units;
 // the frames in between step one at a time.
 int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noexcept {
+#ifdef TAMO_WIDE_VOICE_LOOPS
+    if (wideVectors())
+        return renderPitchedWide(left, right, frames);
+#endif
+    return renderPitchedWith(left, right, frames, BasePicks());
+}
+
+#ifdef TAMO_WIDE_VOICE_LOOPS
+[[gnu::target("avx2,bmi2"), gnu::flatten]] int32_t
+DrumVoice::renderPitchedWide(float* left, float* right, int32_t frames) noexcept {
+    return renderPitchedWith(left, right, frames, WidePicks());
+}
+#endif
+
+template <typename AddPicked>
+[[gnu::always_inline]] inline int32_t DrumVoice::renderPitchedWith(float* left, float* right,
+                                                                   int32_t frames,
+                                                                   AddPicked addPicked) noexcept {
     const float* data = zone_->samples;
     const int32_t stride = stereo_ ? 2 : 1;
     const int32_t rightChannel = stereo_ ? 1 : 0;
@@ -349,8 +550,8 @@ int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noex
             (lastUnits >> run_.unitShift) < static_cast<uint64_t>(framesTotal_)
                 ? steps
                 : pitched::framesBeforeEnd(position_, run_.step, steps, framesTotal_);
-        addPickedFast(left + f, right + f, data, stereo_, run_.units, run_.unitsPerStep,
-                      run_.unitShift, gainL, gainR, count);
+        addPicked(left + f, right + f, data, stereo_, run_.units, run_.unitsPerStep, run_.unitShift,
+                  gainL, gainR, count, framesTotal_);
         position_ += static_cast<double>(count) * run_.step;
         run_.units += static_cast<uint64_t>(count) * run_.unitsPerStep;
         run_.steps -= count;
