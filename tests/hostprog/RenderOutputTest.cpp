@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -66,11 +67,16 @@ class RenderOutputTest : public ::testing::Test {
             EXPECT_NE(buses, nullptr) << error;
             if (buses == nullptr)
                 break;
-            // Every block comes cleared, after pieces of sound as well.
-            for (int bus = 0; bus < hostlib::kBusCount; ++bus)
+            // Every block comes cleared, after pieces of sound as well, and
+            // a piece starts every bus on a cache line.
+            for (int bus = 0; bus < hostlib::kBusCount; ++bus) {
+                if (start % kPiece == 0) {
+                    EXPECT_EQ(reinterpret_cast<uintptr_t>(buses[bus]) % 64, 0u) << bus;
+                }
                 for (int32_t i = 0; i < frames; ++i)
                     if (std::signbit(buses[bus][i]) || buses[bus][i] != 0.0f)
                         ADD_FAILURE() << "bus " << bus << " frame " << start + i;
+            }
             for (int bus = 0; bus < kBuses; ++bus)
                 for (int32_t i = 0; i < frames; ++i)
                     buses[bus][i] = busSample(bus, start + i);

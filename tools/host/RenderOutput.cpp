@@ -1,6 +1,7 @@
 #include "RenderOutput.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,17 @@
 namespace tamohost {
 
 namespace {
+
+constexpr size_t kCacheLineBytes = 64;
+constexpr size_t kCacheLineFloats = kCacheLineBytes / sizeof(float);
+
+// The first float of `floats` that starts a cache line: one of its first
+// kCacheLineFloats, as the allocator aligns floats to their size at least.
+float* firstOnCacheLine(float* floats) {
+    const auto address = reinterpret_cast<uintptr_t>(floats);
+    const uintptr_t aligned = (address + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
+    return floats + (aligned - address) / sizeof(float);
+}
 
 std::string busFileName(int bus) {
     return "out" + std::to_string(bus + 1) + ".wav";
@@ -41,8 +53,10 @@ RenderOutput::RenderOutput(const RenderOutputSettings& settings)
     : settings_(settings),
       // Whole blocks per piece, so that every piece but the last is full.
       pieceFrames_(std::max(kPieceFrames / settings.blockSize, 1) * settings.blockSize),
-      planes_(size_t(pieceFrames_) * hostlib::kBusCount, 0.0f),
-      blockPointers_(hostlib::kBusCount, nullptr),
+      planeStride_((size_t(pieceFrames_) + kCacheLineFloats - 1) / kCacheLineFloats *
+                   kCacheLineFloats),
+      planes_(planeStride_ * hostlib::kBusCount + kCacheLineFloats, 0.0f),
+      planesStart_(firstOnCacheLine(planes_.data())), blockPointers_(hostlib::kBusCount, nullptr),
       meters_(size_t(settings.buses) + (settings.mix ? 2 : 0)),
       silent_(size_t(settings.buses), false) {
     if (settings_.mix) {
@@ -80,8 +94,7 @@ float** RenderOutput::nextBlock(int32_t frames, std::string* error) {
     if (filled_ + frames > pieceFrames_ && !writePiece(error))
         return nullptr;
     for (int bus = 0; bus < hostlib::kBusCount; ++bus)
-        blockPointers_[size_t(bus)] =
-            &planes_[size_t(bus) * size_t(pieceFrames_) + size_t(filled_)];
+        blockPointers_[size_t(bus)] = plane(bus) + filled_;
     return blockPointers_.data();
 }
 
@@ -97,7 +110,7 @@ void RenderOutput::mixPiece() {
     for (int bus = 0; bus < settings_.buses; ++bus) {
         if (silent_[size_t(bus)])
             continue;
-        const float* samples = &planes_[size_t(bus) * size_t(pieceFrames_)];
+        const float* samples = plane(bus);
         if (bus < 2) {
             addPlain(bus == 0 ? left : right, samples, filled_);
         } else {
@@ -125,7 +138,7 @@ bool RenderOutput::mixStereoPair(const BusMeter* pairMeters, BusMeter* left, Bus
     for (int side = 0; side < 2; ++side) {
         if (side < settings_.buses && !silent_[size_t(side)]) {
             *meters[side] = pairMeters[side];
-            sides[side] = &planes_[size_t(side) * size_t(pieceFrames_)];
+            sides[side] = plane(side);
             continue;
         }
         // A silent side reads zeros: its plane may hold -0.0.
@@ -150,7 +163,7 @@ bool RenderOutput::writePiece(std::string* error) {
     bool planeIsClear[hostlib::kBusCount] = {};
     BusMeter pairMeters[2]; // of buses 1 and 2, for the mix
     for (int bus = 0; bus < settings_.buses; ++bus) {
-        const float* samples = &planes_[size_t(bus) * size_t(pieceFrames_)];
+        const float* samples = plane(bus);
         BusMeter piece;
         const bool allZeroBytes =
             settings_.stats ? piece.add(samples, frames) : piece.addPeak(samples, frames);
@@ -186,9 +199,8 @@ bool RenderOutput::writePiece(std::string* error) {
             return false;
     }
     for (int bus = 0; bus < hostlib::kBusCount; ++bus) {
-        float* plane = &planes_[size_t(bus) * size_t(pieceFrames_)];
         if (!planeIsClear[bus])
-            std::fill(plane, plane + frames, 0.0f);
+            std::fill(plane(bus), plane(bus) + frames, 0.0f);
     }
     filled_ = 0;
     return true;

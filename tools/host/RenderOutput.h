@@ -60,6 +60,7 @@ class RenderOutput {
     const std::vector<BusMeter>& meters() const { return meters_; }
 
   private:
+    float* plane(int bus) { return planesStart_ + size_t(bus) * planeStride_; }
     bool writePiece(std::string* error);
     void mixPiece();
     bool mixStereoPair(const BusMeter* pairMeters, BusMeter* left, BusMeter* right);
@@ -67,7 +68,12 @@ class RenderOutput {
     RenderOutputSettings settings_;
     int32_t pieceFrames_;
     int32_t filled_ = 0;
-    std::vector<float> planes_; // kBusCount planes of pieceFrames_
+    // kBusCount planes of pieceFrames_, each starting on a cache line, so
+    // that the module's vector loads and stores into blocks of whole lines
+    // never straddle two lines.
+    size_t planeStride_;
+    std::vector<float> planes_;
+    float* planesStart_;
     std::vector<float*> blockPointers_;
     std::vector<float> mixLeft_, mixRight_, mixInterleaved_;
     std::vector<std::unique_ptr<WavFileWriter>> busFiles_;
