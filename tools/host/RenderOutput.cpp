@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -15,7 +16,10 @@ constexpr size_t kCacheLineFloats = kCacheLineBytes / sizeof(float);
 
 // The first float of `floats` that starts a cache line: one of its first
 // kCacheLineFloats, as the allocator aligns floats to their size at least.
+// Null stays null.
 float* firstOnCacheLine(float* floats) {
+    if (floats == nullptr)
+        return nullptr;
     const auto address = reinterpret_cast<uintptr_t>(floats);
     const uintptr_t aligned = (address + kCacheLineBytes - 1) / kCacheLineBytes * kCacheLineBytes;
     return floats + (aligned - address) / sizeof(float);
@@ -55,8 +59,9 @@ RenderOutput::RenderOutput(const RenderOutputSettings& settings)
       pieceFrames_(std::max(kPieceFrames / settings.blockSize, 1) * settings.blockSize),
       planeStride_((size_t(pieceFrames_) + kCacheLineFloats - 1) / kCacheLineFloats *
                    kCacheLineFloats),
-      planes_(planeStride_ * hostlib::kBusCount + kCacheLineFloats, 0.0f),
-      planesStart_(firstOnCacheLine(planes_.data())), blockPointers_(hostlib::kBusCount, nullptr),
+      planes_(static_cast<float*>(
+          std::calloc(planeStride_ * hostlib::kBusCount + kCacheLineFloats, sizeof(float)))),
+      planesStart_(firstOnCacheLine(planes_.get())), blockPointers_(hostlib::kBusCount, nullptr),
       meters_(size_t(settings.buses) + (settings.mix ? 2 : 0)),
       silent_(size_t(settings.buses), false) {
     if (settings_.mix) {
@@ -67,6 +72,10 @@ RenderOutput::RenderOutput(const RenderOutputSettings& settings)
 }
 
 bool RenderOutput::open(std::string* error) {
+    if (planes_ == nullptr) {
+        *error = "not enough memory for the render";
+        return false;
+    }
     std::error_code folderError;
     std::filesystem::create_directories(settings_.folder, folderError);
     if (folderError || !std::filesystem::is_directory(settings_.folder)) {

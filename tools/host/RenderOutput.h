@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,9 +71,15 @@ class RenderOutput {
     int32_t filled_ = 0;
     // kBusCount planes of pieceFrames_, each starting on a cache line, so
     // that the module's vector loads and stores into blocks of whole lines
-    // never straddle two lines.
+    // never straddle two lines. They come zeroed from the system and are
+    // written only where a bus sounds: a silent bus's pages then all read the
+    // system's one page of zeros, which stays in the cache, and the peak
+    // pass over it costs little. Null when the memory cannot be had.
+    struct FreePlanes {
+        void operator()(float* planes) const { std::free(planes); }
+    };
     size_t planeStride_;
-    std::vector<float> planes_;
+    std::unique_ptr<float[], FreePlanes> planes_;
     float* planesStart_;
     std::vector<float*> blockPointers_;
     std::vector<float> mixLeft_, mixRight_, mixInterleaved_;
