@@ -250,6 +250,17 @@ TEST_F(ImportTest, HydrogenKitWithComponentsPlaysLayersGainsAndChokes) {
     EXPECT_NEAR(cut / play(42, 100).left, 1.0, 1e-4);
 }
 
+TEST_F(ImportTest, HydrogenKitFileOfAnotherNameIsTheFileRead) {
+    // Beside it, the folder's drumkit.xml is another (empty) kit.
+    source.write("two/drumkit.xml", "<drumkit_info><name>E</name><instrumentList/></drumkit_info>");
+    source.write("two/comp.xml", kComponentKit);
+    for (const char* sample :
+         {"kick", "snare soft", "snare hard", "hat closed", "hat open", "shaker"})
+        source.write(std::string("two/") + sample + ".wav", levelSample(0.5));
+    ASSERT_EQ(import({source.file("two/comp.xml"), "--name", "Named"}), 0) << err.str();
+    EXPECT_NE(out.str().find("checked: 6 keys"), std::string::npos) << out.str();
+}
+
 TEST_F(ImportTest, OldHydrogenKitTakesPadsFromNamesAndPansFromPairs) {
     // Without MIDI notes, and with one note for all (which says as little).
     std::string oneNote = kLayerKit;

@@ -50,8 +50,8 @@ void noteSetting(const pugi::xml_node& instrument, const char* name, double neut
 
 } // namespace
 
-bool readHydrogenKit(const std::string& folder, Kit* kit, std::string* error) {
-    const std::string xmlPath = (std::filesystem::path(folder) / "drumkit.xml").string();
+bool readHydrogenKit(const std::string& xmlPath, Kit* kit, std::string* error) {
+    const std::string folder = folderOf(xmlPath);
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_file(xmlPath.c_str());
     if (!parsed) {

@@ -10,9 +10,10 @@
 
 namespace kitimport {
 
-// A Hydrogen drumkit: the folder holding drumkit.xml (layers directly under
-// each instrument, or under instrumentComponent as since 0.9.7).
-bool readHydrogenKit(const std::string& folder, Kit* kit, std::string* error);
+// A Hydrogen drumkit: its drumkit XML file, whatever its name (layers
+// directly under each instrument, or under instrumentComponent as since
+// 0.9.7); sample files are found in the file's folder.
+bool readHydrogenKit(const std::string& xmlPath, Kit* kit, std::string* error);
 
 // An SFZ file with its #include files and #define substitutions.
 bool readSfzKit(const std::string& file, Kit* kit, std::string* error);

@@ -110,15 +110,15 @@ bool readKitSource(const std::string& source, const std::string& preset, Kit* ki
                  formatName(*format);
         return false;
     }
+    // A folder stands for its drumkit.xml; a named XML file is read itself.
     std::error_code code;
-    const bool isFolder = fs::is_directory(source, code);
-    const std::string folder = isFolder ? source : fs::path(source).parent_path().string();
+    const std::string xml =
+        fs::is_directory(source, code) ? (fs::path(source) / "drumkit.xml").string() : source;
     switch (*format) {
     case SourceFormat::Hydrogen:
-        return readHydrogenKit(folder.empty() ? "." : folder, kit, error);
+        return readHydrogenKit(xml, kit, error);
     case SourceFormat::DrumGizmo:
-        return readDrumGizmoKit(isFolder ? (fs::path(source) / "drumkit.xml").string() : source,
-                                kit, error);
+        return readDrumGizmoKit(xml, kit, error);
     case SourceFormat::Sfz:
         return readSfzKit(source, kit, error);
     case SourceFormat::SoundFont:
