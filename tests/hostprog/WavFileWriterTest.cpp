@@ -107,7 +107,9 @@ TEST(WavFileWriterTest, UnwritablePathFailsWithMessage) {
 // within one of the writer's 64 KB chunks and across several, so that some
 // chunks hold only zeros and others mix zeros and sound. The skipping writer
 // plans a longer file than it gets: the space set aside for it must not show
-// in the file's length or bytes.
+// in the file's length or bytes. It also replaces an old file of other bytes,
+// shorter or longer than the new one, none of which may be left where the new
+// file skips zeros or past its end.
 TEST(WavFileWriterTest, SkippedZerosGiveTheSameFileAsWrittenZeros) {
     struct Run {
         size_t frames;
@@ -124,15 +126,25 @@ TEST(WavFileWriterTest, SkippedZerosGiveTheSameFileAsWrittenZeros) {
         sound[i] = float(int(i % 199) - 99) / 128.0f + 1e-3f;
     for (const SampleFormat format : {SampleFormat::Float32, SampleFormat::Int24}) {
         for (const int channels : {1, 2}) {
-            for (size_t p = 0; p < patterns.size(); ++p) {
+            for (size_t p = 0; p < patterns.size() * 3; ++p) {
                 SCOPED_TRACE(testing::Message() << int(format) << " " << channels << " " << p);
+                const size_t staleBytes = std::vector<size_t>{0, 70001, 3000000}[p % 3];
+                std::remove("wav-zeros-written.wav");
+                std::remove("wav-zeros-skipped.wav");
+                if (staleBytes > 0) {
+                    std::FILE* stale = std::fopen("wav-zeros-skipped.wav", "wb");
+                    ASSERT_NE(stale, nullptr);
+                    const std::vector<uint8_t> bytes(staleBytes, 0x5A);
+                    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stale), bytes.size());
+                    ASSERT_EQ(std::fclose(stale), 0);
+                }
                 std::string error;
                 WavFileWriter written, skipped;
                 ASSERT_TRUE(written.open("wav-zeros-written.wav", channels, 44100, format, &error));
                 ASSERT_TRUE(skipped.open("wav-zeros-skipped.wav", channels, 44100, format, &error));
                 skipped.planFrames(400000);
                 std::vector<float> samples; // what the file must hold
-                for (const Run& run : patterns[p]) {
+                for (const Run& run : patterns[p / 3]) {
                     const size_t count = run.frames * size_t(channels);
                     samples.insert(samples.end(), run.sound ? sound.begin() : silence.begin(),
                                    (run.sound ? sound.begin() : silence.begin()) + long(count));

@@ -76,7 +76,10 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
         return fail(error, "writer already open");
     if (channels < 1 || channels > 8 || sampleRate == 0)
         return fail(error, "bad audio format for " + path);
-    file_ = std::fopen(path.c_str(), "wb");
+    // An existing file is written over rather than emptied first (see
+    // HostPlatform.h); whatever of it the new bytes do not cover is cleared or
+    // cut off by the time the file is closed.
+    file_ = openFileForReplacing(path, &staleEnd_);
     if (file_ == nullptr)
         return fail(error, "cannot create " + path);
     // Every write is a whole chunk already; a stream buffer would only split it.
@@ -93,6 +96,8 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
     chunkDataEnd_ = 0;
     fileEnd_ = 0;
     plannedEnd_ = 0;
+    clearStart_ = 0;
+    clearEnd_ = 0;
 
     const bool isFloat = format == SampleFormat::Float32;
     const uint32_t sampleBytes = isFloat ? 4 : 3;
@@ -174,9 +179,27 @@ bool WavFileWriter::flushChunk() {
             return false;
         fileEnd_ = std::max(fileEnd_, chunkStart_ + chunkDataEnd_);
     }
+    if (!skipped(chunkStart_ + chunkDataEnd_, chunkStart_ + chunkUsed_))
+        return false;
     chunkStart_ += chunkUsed_;
     chunkUsed_ = 0;
     chunkDataEnd_ = 0;
+    return true;
+}
+
+// Bytes from `start` to `end` were left unwritten. Where the old file had
+// bytes there they must read as zeros: consecutive stretches are gathered
+// and cleared in one call.
+bool WavFileWriter::skipped(uint64_t start, uint64_t end) {
+    end = std::min(end, staleEnd_);
+    if (start >= end)
+        return true;
+    if (start != clearEnd_) {
+        if (!clearFileRange(file_, clearStart_, clearEnd_ - clearStart_))
+            return false;
+        clearStart_ = start;
+    }
+    clearEnd_ = end;
     return true;
 }
 
@@ -251,8 +274,15 @@ bool WavFileWriter::close(std::string* error) {
         ok = appendZeros(1);
     if (ok)
         ok = flushChunk();
+    // Old bytes past the end are cut off, those inside it cleared; a failed
+    // file keeps only what was written of it.
+    const uint64_t end = ok ? chunkStart_ : fileEnd_;
+    if (staleEnd_ > end && !setFileLength(file_, end))
+        ok = false;
+    if (!clearFileRange(file_, clearStart_, std::min(clearEnd_, end) - std::min(clearStart_, end)))
+        ok = false;
     // A file that ends in skipped zeros gets its length from its last byte.
-    if (ok && fileEnd_ < chunkStart_) {
+    if (ok && std::max(fileEnd_, staleEnd_) < chunkStart_) {
         const uint8_t zero = 0;
         ok = writeFileAt(file_, chunkStart_ - 1, &zero, 1, nullptr, 0);
     }

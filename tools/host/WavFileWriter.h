@@ -26,7 +26,8 @@ class WavFileWriter {
     WavFileWriter(const WavFileWriter&) = delete;
     WavFileWriter& operator=(const WavFileWriter&) = delete;
 
-    // Creates or replaces the file. False with a message on failure.
+    // Creates or replaces the file: by close, nothing of an old file's bytes
+    // is left. False with a message on failure.
     bool open(const std::string& path, int channels, uint32_t sampleRate, SampleFormat format,
               std::string* error);
     // `frames` frames of `channels` interleaved samples.
@@ -56,6 +57,7 @@ class WavFileWriter {
     bool append(const uint8_t* bytes, size_t count);
     bool appendZeros(uint64_t count);
     bool flushChunk();
+    bool skipped(uint64_t start, uint64_t end);
 
     std::FILE* file_ = nullptr;
     std::string path_;
@@ -76,6 +78,9 @@ class WavFileWriter {
                               // are stored once data follows them
     uint64_t fileEnd_ = 0;    // one past the last byte written
     uint64_t plannedEnd_ = 0; // the planned file's end until reserved, else 0
+    uint64_t staleEnd_ = 0;   // length of the replaced file's bytes
+    uint64_t clearStart_ = 0; // skipped bytes of the replaced file not yet
+    uint64_t clearEnd_ = 0;   // cleared
 };
 
 } // namespace tamohost
