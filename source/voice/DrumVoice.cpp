@@ -324,10 +324,19 @@ void addPicked(float* left, float* right, const float* data, bool stereo, uint64
 
 #if defined(__x86_64__) && !defined(_WIN32)
 #define TAMO_WIDE_VOICE_LOOPS 1
+// Where the processor has AVX-512 as well, some loops run on its 512-bit
+// registers: the same operations on each sample again.
+#define TAMO_WIDEST_TARGET "avx2,bmi2,avx512f,avx512dq,avx512vl"
 
 [[gnu::target("avx2,bmi2")]] void addMonoSamplesWide(float* left, float* right, const float* data,
                                                      float gainL, float gainR,
                                                      int32_t frames) noexcept {
+    addSamplesOf<1>(left, right, data, data, gainL, gainR, frames);
+}
+
+[[gnu::target(TAMO_WIDEST_TARGET ",prefer-vector-width=512")]] void
+addMonoSamplesWidest(float* left, float* right, const float* data, float gainL, float gainR,
+                     int32_t frames) noexcept {
     addSamplesOf<1>(left, right, data, data, gainL, gainR, frames);
 }
 
@@ -455,18 +464,114 @@ addPickedWide(float* left, float* right, const float* data, bool stereo, uint64_
                            frames);
 }
 
+// Stereo picks eight at a time out of a window of the sample, as the mono
+// ones above: with 512-bit registers the window's 8 or 16 frames (16 or 32
+// floats) fit in one or two of them, and one permutation gives the eight
+// left picks in its low half and the eight right ones in its high half.
+constexpr __mmask8 kAllLanes8 = 0xFF;
+constexpr __mmask16 kAllLanes16 = 0xFFFF;
+
+template <bool OneBus, int32_t Window>
+[[gnu::target(TAMO_WIDEST_TARGET)]] [[gnu::always_inline]] inline void
+addStereoWindowedWidest(float* left, float* right, const float* data, uint64_t units,
+                        uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
+                        int32_t frames) noexcept {
+    const __m256i step = _mm256_set1_epi64x(static_cast<long long>(unitsPerStep));
+    const __m256i offsets = _mm256_add_epi64(
+        _mm256_and_si256(step, _mm256_set_epi64x(-1, 0, -1, 0)),
+        _mm256_and_si256(_mm256_slli_epi64(step, 2), _mm256_set_epi64x(-1, -1, 0, 0)));
+    __m256i first = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(units)), offsets);
+    __m256i second = _mm256_add_epi64(first, _mm256_slli_epi64(step, 1));
+    const __m256i eight = _mm256_slli_epi64(step, 3);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256 gl = _mm256_set1_ps(gainL);
+    const __m256 gr = _mm256_set1_ps(gainR);
+    int32_t f = 0;
+    for (; f + 8 <= frames; f += 8) {
+        const __m256 a = _mm256_castsi256_ps(_mm256_srl_epi64(first, count));
+        const __m256 b = _mm256_castsi256_ps(_mm256_srl_epi64(second, count));
+        const __m256i indices = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+        const uint64_t base = (units + static_cast<uint64_t>(f) * unitsPerStep) >> shift;
+        const __m256i frameOffsets =
+            _mm256_sub_epi32(indices, _mm256_broadcastd_epi32(_mm256_castsi256_si128(indices)));
+        const __m256i leftLanes = _mm256_add_epi32(frameOffsets, frameOffsets);
+        // The zero-masked forms with every lane kept: the plain ones start
+        // from an undefined register, which this compiler warns of.
+        const __m512i lanes = _mm512_maskz_inserti64x4(
+            kAllLanes8, _mm512_castsi256_si512(leftLanes), _mm256_add_epi32(leftLanes, one), 1);
+        const float* window = data + 2 * base;
+        __m512 picked;
+        if (Window == 8)
+            picked = _mm512_maskz_permutexvar_ps(kAllLanes16, lanes, _mm512_loadu_ps(window));
+        else
+            picked = _mm512_permutex2var_ps(_mm512_loadu_ps(window), lanes,
+                                            _mm512_loadu_ps(window + 16));
+        first = _mm256_add_epi64(first, eight);
+        second = _mm256_add_epi64(second, eight);
+        const __m256 l = _mm512_maskz_extractf32x8_ps(kAllLanes8, picked, 0);
+        const __m256 r = _mm512_maskz_extractf32x8_ps(kAllLanes8, picked, 1);
+        __m256 bus = _mm256_loadu_ps(left + f);
+        if (OneBus) {
+            bus = _mm256_add_ps(_mm256_add_ps(bus, _mm256_mul_ps(l, gl)), _mm256_mul_ps(r, gr));
+        } else {
+            bus = _mm256_add_ps(bus, _mm256_mul_ps(l, gl));
+            _mm256_storeu_ps(right + f,
+                             _mm256_add_ps(_mm256_loadu_ps(right + f), _mm256_mul_ps(r, gr)));
+        }
+        _mm256_storeu_ps(left + f, bus);
+    }
+    addPickedOf<Floats4, 2, OneBus>(left + f, right + f, data,
+                                    units + static_cast<uint64_t>(f) * unitsPerStep, unitsPerStep,
+                                    shift, gainL, gainR, frames - f);
+}
+
+// The wide picks, with stereo ones out of a window where it lies inside the
+// sample.
+[[gnu::target(TAMO_WIDEST_TARGET)]] [[gnu::always_inline]] inline void
+addPickedWidest(float* left, float* right, const float* data, bool stereo, uint64_t units,
+                uint64_t unitsPerStep, int32_t shift, float gainL, float gainR, int32_t frames,
+                int32_t end) noexcept {
+    if (stereo && frames > 0) {
+        const uint64_t lastFrame = (units + uint64_t(frames - 1) * unitsPerStep) >> shift;
+        if (unitsPerStep <= uint64_t(1) << shift && lastFrame + 8 <= uint64_t(end)) {
+            if (left == right)
+                return addStereoWindowedWidest<true, 8>(left, left, data, units, unitsPerStep,
+                                                        shift, gainL, gainR, frames);
+            return addStereoWindowedWidest<false, 8>(left, right, data, units, unitsPerStep, shift,
+                                                     gainL, gainR, frames);
+        }
+        if (7 * unitsPerStep <= uint64_t(15) << shift && lastFrame + 16 <= uint64_t(end)) {
+            if (left == right)
+                return addStereoWindowedWidest<true, 16>(left, left, data, units, unitsPerStep,
+                                                         shift, gainL, gainR, frames);
+            return addStereoWindowedWidest<false, 16>(left, right, data, units, unitsPerStep, shift,
+                                                      gainL, gainR, frames);
+        }
+    }
+    addPickedWide(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames, end);
+}
+
 // Read from what the runtime found at load; no lock, no call.
 bool wideVectors() noexcept {
     return __builtin_cpu_supports("avx2");
+}
+
+bool widestVectors() noexcept {
+    return wideVectors() && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
 }
 #endif
 
 void addSamplesFast(float* left, float* right, const float* data, bool stereo, float gainL,
                     float gainR, int32_t frames) noexcept {
 #ifdef TAMO_WIDE_VOICE_LOOPS
-    if (wideVectors())
-        return stereo ? addStereoSamplesWide(left, right, data, gainL, gainR, frames)
-                      : addMonoSamplesWide(left, right, data, gainL, gainR, frames);
+    if (stereo && wideVectors())
+        return addStereoSamplesWide(left, right, data, gainL, gainR, frames);
+    if (!stereo && widestVectors())
+        return addMonoSamplesWidest(left, right, data, gainL, gainR, frames);
+    if (!stereo && wideVectors())
+        return addMonoSamplesWide(left, right, data, gainL, gainR, frames);
 #endif
     addSamples(left, right, data, stereo, gainL, gainR, frames);
 }
@@ -492,6 +597,16 @@ struct WidePicks {
                       end);
     }
 };
+
+struct WidestPicks {
+    [[gnu::target(TAMO_WIDEST_TARGET)]] void
+    operator()(float* left, float* right, const float* data, bool stereo, uint64_t units,
+               uint64_t unitsPerStep, int32_t shift, float gainL, float gainR, int32_t frames,
+               int32_t end) const noexcept {
+        addPickedWidest(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames,
+                        end);
+    }
+};
 #endif
 
 // Steps asked of a run: as many as its binade allows.
@@ -505,6 +620,8 @@ constexpr int32_t kLongestRun = 1 << 30;
 // the frames in between step one at a time.
 int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noexcept {
 #ifdef TAMO_WIDE_VOICE_LOOPS
+    if (widestVectors())
+        return renderPitchedWidest(left, right, frames);
     if (wideVectors())
         return renderPitchedWide(left, right, frames);
 #endif
@@ -515,6 +632,11 @@ int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noex
 [[gnu::target("avx2,bmi2"), gnu::flatten]] int32_t
 DrumVoice::renderPitchedWide(float* left, float* right, int32_t frames) noexcept {
     return renderPitchedWith(left, right, frames, WidePicks());
+}
+
+[[gnu::target(TAMO_WIDEST_TARGET), gnu::flatten]] int32_t
+DrumVoice::renderPitchedWidest(float* left, float* right, int32_t frames) noexcept {
+    return renderPitchedWith(left, right, frames, WidestPicks());
 }
 #endif
 

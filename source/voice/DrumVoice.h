@@ -57,12 +57,13 @@ class DrumVoice : public Voice {
     // The playing loops; `right` is `left` on a mono bus. The pitched one
     // answers the number of frames it rendered.
     int32_t renderPitched(float* left, float* right, int32_t frames) noexcept;
-    // Its body, for each set of vector loops; the wide one where the
+    // Its body, for each set of vector loops; the wide ones where the
     // processor has them.
     template <typename AddPicked>
     int32_t renderPitchedWith(float* left, float* right, int32_t frames,
                               AddPicked addPicked) noexcept;
     int32_t renderPitchedWide(float* left, float* right, int32_t frames) noexcept;
+    int32_t renderPitchedWidest(float* left, float* right, int32_t frames) noexcept;
     void renderUnpitched(float* left, float* right, int32_t frames) noexcept;
 
     DrumInstrument* instrument_;
