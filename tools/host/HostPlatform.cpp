@@ -56,7 +56,7 @@ bool writeFileAt(std::FILE* file, uint64_t offset, const void* first, size_t fir
 #if defined(_WIN32)
     return _fseeki64(file, int64_t(offset), SEEK_SET) == 0 &&
            std::fwrite(first, 1, firstSize, file) == firstSize &&
-           std::fwrite(second, 1, secondSize, file) == secondSize;
+           (secondSize == 0 || std::fwrite(second, 1, secondSize, file) == secondSize);
 #else
     const int descriptor = fileno(file);
     iovec pieces[2] = {{const_cast<void*>(first), firstSize},
