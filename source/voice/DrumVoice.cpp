@@ -557,9 +557,13 @@ bool wideVectors() noexcept {
     return __builtin_cpu_supports("avx2");
 }
 
+// AVX-512 only from the generations that also have VBMI2 on: the earlier ones
+// lower the clock of the whole core for a while after 512-bit arithmetic,
+// which would slow whatever else the host runs there.
 bool widestVectors() noexcept {
     return wideVectors() && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi2");
 }
 #endif
 
