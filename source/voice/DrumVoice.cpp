@@ -340,6 +340,22 @@ addMonoSamplesWidest(float* left, float* right, const float* data, float gainL, 
     addSamplesOf<1>(left, right, data, data, gainL, gainR, frames);
 }
 
+// Eight frames of picks added to the buses at frame f, as the plain loops
+// add them.
+template <bool OneBus>
+[[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
+addEight(float* left, float* right, int32_t f, __m256 l, __m256 r, __m256 gl, __m256 gr) noexcept {
+    __m256 bus = _mm256_loadu_ps(left + f);
+    if (OneBus) {
+        bus = _mm256_add_ps(_mm256_add_ps(bus, _mm256_mul_ps(l, gl)), _mm256_mul_ps(r, gr));
+    } else {
+        bus = _mm256_add_ps(bus, _mm256_mul_ps(l, gl));
+        _mm256_storeu_ps(right + f,
+                         _mm256_add_ps(_mm256_loadu_ps(right + f), _mm256_mul_ps(r, gr)));
+    }
+    _mm256_storeu_ps(left + f, bus);
+}
+
 // Stereo samples eight frames at a time. Frames 0, 1 and 4, 5 are loaded
 // into one register, 2, 3 and 6, 7 into another, 128 bits at a time, so
 // that one in-lane shuffle each gives the eight left and the eight right
@@ -357,17 +373,8 @@ addStereoSamplesWideOf(float* left, float* right, const float* data, float gainL
                                                   _mm_loadu_ps(frame + 8), 1);
         const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(frame + 4)),
                                                    _mm_loadu_ps(frame + 12), 1);
-        const __m256 l = _mm256_shuffle_ps(first, second, 0x88);
-        const __m256 r = _mm256_shuffle_ps(first, second, 0xDD);
-        __m256 bus = _mm256_loadu_ps(left + f);
-        if (OneBus) {
-            bus = _mm256_add_ps(_mm256_add_ps(bus, _mm256_mul_ps(l, gl)), _mm256_mul_ps(r, gr));
-        } else {
-            bus = _mm256_add_ps(bus, _mm256_mul_ps(l, gl));
-            _mm256_storeu_ps(right + f,
-                             _mm256_add_ps(_mm256_loadu_ps(right + f), _mm256_mul_ps(r, gr)));
-        }
-        _mm256_storeu_ps(left + f, bus);
+        addEight<OneBus>(left, right, f, _mm256_shuffle_ps(first, second, 0x88),
+                         _mm256_shuffle_ps(first, second, 0xDD), gl, gr);
     }
     addSamplesOf<2>(left + f, right + f, data + 2 * f, data + 2 * f + 1, gainL, gainR, frames - f);
 }
@@ -381,58 +388,77 @@ addStereoSamplesWideOf(float* left, float* right, const float* data, float gainL
         addStereoSamplesWideOf<false>(left, right, data, gainL, gainR, frames);
 }
 
+// The frames of picks eight at a time, for the loops that take them out of a
+// window of the sample: two vectors of positions in units (frames 0, 1, 4, 5
+// and 2, 3, 6, 7), whose whole parts one shuffle of their low halves puts in
+// order.
+struct WindowFrames {
+    [[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] WindowFrames(uint64_t units,
+                                                                     uint64_t unitsPerStep,
+                                                                     int32_t shift) noexcept
+        : units_(units), unitsPerStep_(unitsPerStep), shift_(shift),
+          count_(_mm_cvtsi32_si128(shift)) {
+        // 0, 1, 4, 5 steps: the step where a lane has bit 0 set, plus four
+        // steps where it has bit 2.
+        const __m256i step = _mm256_set1_epi64x(static_cast<long long>(unitsPerStep));
+        const __m256i offsets = _mm256_add_epi64(
+            _mm256_and_si256(step, _mm256_set_epi64x(-1, 0, -1, 0)),
+            _mm256_and_si256(_mm256_slli_epi64(step, 2), _mm256_set_epi64x(-1, -1, 0, 0)));
+        first_ = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(units)), offsets);
+        second_ = _mm256_add_epi64(first_, _mm256_slli_epi64(step, 1));
+        eight_ = _mm256_slli_epi64(step, 3);
+    }
+
+    // The frame of the first pick from frame f on, in an integer register,
+    // so that the window's loads need not wait for the vector.
+    uint64_t first(int32_t f) const noexcept {
+        return (units_ + static_cast<uint64_t>(f) * unitsPerStep_) >> shift_;
+    }
+
+    // The next eight picks' frames less the first one's.
+    [[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] __m256i nextOffsets() noexcept {
+        const __m256 a = _mm256_castsi256_ps(_mm256_srl_epi64(first_, count_));
+        const __m256 b = _mm256_castsi256_ps(_mm256_srl_epi64(second_, count_));
+        const __m256i frames = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+        first_ = _mm256_add_epi64(first_, eight_);
+        second_ = _mm256_add_epi64(second_, eight_);
+        return _mm256_sub_epi32(frames, _mm256_broadcastd_epi32(_mm256_castsi256_si128(frames)));
+    }
+
+    uint64_t units_;
+    uint64_t unitsPerStep_;
+    int32_t shift_;
+    __m128i count_;
+    __m256i first_;
+    __m256i second_;
+    __m256i eight_;
+};
+
 // Mono picks eight at a time out of a window of the sample: eight picks at
 // a step of at most 1 lie within 8 frames from the first, at a step of at
 // most 15/7 within 16, so one or two loads and a lane permutation of each
-// give all eight. The indices come from two vectors of positions (frames 0,
-// 1, 4, 5 and 2, 3, 6, 7) by one shuffle of their low halves. The caller
-// makes sure the last window ends inside the sample.
+// give all eight. The caller makes sure the last window ends inside the
+// sample.
 template <bool OneBus, int32_t Window>
 [[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
 addMonoWindowedWide(float* left, float* right, const float* data, uint64_t units,
                     uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
                     int32_t frames) noexcept {
-    // 0, 1, 4, 5 steps: the step where a lane has bit 0 set, plus four steps
-    // where it has bit 2.
-    const __m256i step = _mm256_set1_epi64x(static_cast<long long>(unitsPerStep));
-    const __m256i offsets = _mm256_add_epi64(
-        _mm256_and_si256(step, _mm256_set_epi64x(-1, 0, -1, 0)),
-        _mm256_and_si256(_mm256_slli_epi64(step, 2), _mm256_set_epi64x(-1, -1, 0, 0)));
-    __m256i first = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(units)), offsets);
-    __m256i second = _mm256_add_epi64(first, _mm256_slli_epi64(step, 1));
-    const __m256i eight = _mm256_slli_epi64(step, 3);
-    const __m128i count = _mm_cvtsi32_si128(shift);
+    WindowFrames window(units, unitsPerStep, shift);
     const __m256i seven = _mm256_set1_epi32(7);
     const __m256 gl = _mm256_set1_ps(gainL);
     const __m256 gr = _mm256_set1_ps(gainR);
     int32_t f = 0;
     for (; f + 8 <= frames; f += 8) {
-        const __m256 a = _mm256_castsi256_ps(_mm256_srl_epi64(first, count));
-        const __m256 b = _mm256_castsi256_ps(_mm256_srl_epi64(second, count));
-        const __m256i indices = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
-        // The same first index in an integer register, so that the loads
-        // need not wait for the vector.
-        const uint64_t base = (units + static_cast<uint64_t>(f) * unitsPerStep) >> shift;
-        const __m256i offsets =
-            _mm256_sub_epi32(indices, _mm256_broadcastd_epi32(_mm256_castsi256_si128(indices)));
-        __m256 picked = _mm256_permutevar8x32_ps(_mm256_loadu_ps(data + base), offsets);
+        const float* from = data + window.first(f);
+        const __m256i offsets = window.nextOffsets();
+        __m256 picked = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), offsets);
         if (Window == 16) {
-            const __m256 high = _mm256_permutevar8x32_ps(_mm256_loadu_ps(data + base + 8), offsets);
+            const __m256 high = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 8), offsets);
             picked = _mm256_blendv_ps(picked, high,
                                       _mm256_castsi256_ps(_mm256_cmpgt_epi32(offsets, seven)));
         }
-        first = _mm256_add_epi64(first, eight);
-        second = _mm256_add_epi64(second, eight);
-        __m256 bus = _mm256_loadu_ps(left + f);
-        if (OneBus) {
-            bus = _mm256_add_ps(_mm256_add_ps(bus, _mm256_mul_ps(picked, gl)),
-                                _mm256_mul_ps(picked, gr));
-        } else {
-            bus = _mm256_add_ps(bus, _mm256_mul_ps(picked, gl));
-            _mm256_storeu_ps(right + f,
-                             _mm256_add_ps(_mm256_loadu_ps(right + f), _mm256_mul_ps(picked, gr)));
-        }
-        _mm256_storeu_ps(left + f, bus);
+        addEight<OneBus>(left, right, f, picked, picked, gl, gr);
     }
     addPickedOf<Floats4, 1, OneBus>(left + f, right + f, data,
                                     units + static_cast<uint64_t>(f) * unitsPerStep, unitsPerStep,
@@ -476,50 +502,25 @@ template <bool OneBus, int32_t Window>
 addStereoWindowedWidest(float* left, float* right, const float* data, uint64_t units,
                         uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
                         int32_t frames) noexcept {
-    const __m256i step = _mm256_set1_epi64x(static_cast<long long>(unitsPerStep));
-    const __m256i offsets = _mm256_add_epi64(
-        _mm256_and_si256(step, _mm256_set_epi64x(-1, 0, -1, 0)),
-        _mm256_and_si256(_mm256_slli_epi64(step, 2), _mm256_set_epi64x(-1, -1, 0, 0)));
-    __m256i first = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(units)), offsets);
-    __m256i second = _mm256_add_epi64(first, _mm256_slli_epi64(step, 1));
-    const __m256i eight = _mm256_slli_epi64(step, 3);
-    const __m128i count = _mm_cvtsi32_si128(shift);
+    WindowFrames window(units, unitsPerStep, shift);
     const __m256i one = _mm256_set1_epi32(1);
     const __m256 gl = _mm256_set1_ps(gainL);
     const __m256 gr = _mm256_set1_ps(gainR);
     int32_t f = 0;
     for (; f + 8 <= frames; f += 8) {
-        const __m256 a = _mm256_castsi256_ps(_mm256_srl_epi64(first, count));
-        const __m256 b = _mm256_castsi256_ps(_mm256_srl_epi64(second, count));
-        const __m256i indices = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
-        const uint64_t base = (units + static_cast<uint64_t>(f) * unitsPerStep) >> shift;
-        const __m256i frameOffsets =
-            _mm256_sub_epi32(indices, _mm256_broadcastd_epi32(_mm256_castsi256_si128(indices)));
-        const __m256i leftLanes = _mm256_add_epi32(frameOffsets, frameOffsets);
+        const float* from = data + 2 * window.first(f);
+        const __m256i offsets = window.nextOffsets();
+        const __m256i leftLanes = _mm256_add_epi32(offsets, offsets);
         // The zero-masked forms with every lane kept: the plain ones start
         // from an undefined register, which this compiler warns of.
         const __m512i lanes = _mm512_maskz_inserti64x4(
             kAllLanes8, _mm512_castsi256_si512(leftLanes), _mm256_add_epi32(leftLanes, one), 1);
-        const float* window = data + 2 * base;
-        __m512 picked;
-        if (Window == 8)
-            picked = _mm512_maskz_permutexvar_ps(kAllLanes16, lanes, _mm512_loadu_ps(window));
-        else
-            picked = _mm512_permutex2var_ps(_mm512_loadu_ps(window), lanes,
-                                            _mm512_loadu_ps(window + 16));
-        first = _mm256_add_epi64(first, eight);
-        second = _mm256_add_epi64(second, eight);
-        const __m256 l = _mm512_maskz_extractf32x8_ps(kAllLanes8, picked, 0);
-        const __m256 r = _mm512_maskz_extractf32x8_ps(kAllLanes8, picked, 1);
-        __m256 bus = _mm256_loadu_ps(left + f);
-        if (OneBus) {
-            bus = _mm256_add_ps(_mm256_add_ps(bus, _mm256_mul_ps(l, gl)), _mm256_mul_ps(r, gr));
-        } else {
-            bus = _mm256_add_ps(bus, _mm256_mul_ps(l, gl));
-            _mm256_storeu_ps(right + f,
-                             _mm256_add_ps(_mm256_loadu_ps(right + f), _mm256_mul_ps(r, gr)));
-        }
-        _mm256_storeu_ps(left + f, bus);
+        const __m512 picked =
+            Window == 8
+                ? _mm512_maskz_permutexvar_ps(kAllLanes16, lanes, _mm512_loadu_ps(from))
+                : _mm512_permutex2var_ps(_mm512_loadu_ps(from), lanes, _mm512_loadu_ps(from + 16));
+        addEight<OneBus>(left, right, f, _mm512_maskz_extractf32x8_ps(kAllLanes8, picked, 0),
+                         _mm512_maskz_extractf32x8_ps(kAllLanes8, picked, 1), gl, gr);
     }
     addPickedOf<Floats4, 2, OneBus>(left + f, right + f, data,
                                     units + static_cast<uint64_t>(f) * unitsPerStep, unitsPerStep,
