@@ -153,8 +153,19 @@ void platformPrepareFill(void* memory, size_t bytes) {
         return;
     const uintptr_t first = (start + page - 1) / page * page;
     const uintptr_t end = (start + bytes) / page * page;
-    if (end > first && end - first >= 4 * page)
+    if (end > first && end - first >= 4 * page) {
+#if defined(MADV_HUGEPAGE)
+        // The whole huge pages inside a large buffer are filled as such,
+        // where the system offers them: one page each instead of 512 small
+        // ones. Only those inside it: no neighbouring memory is affected.
+        constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+        const uintptr_t hugeFirst = (first + kHugePage - 1) / kHugePage * kHugePage;
+        const uintptr_t hugeEnd = end / kHugePage * kHugePage;
+        if (hugeEnd > hugeFirst)
+            madvise(reinterpret_cast<void*>(hugeFirst), hugeEnd - hugeFirst, MADV_HUGEPAGE);
+#endif
         madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    }
 #else
     (void)memory;
     (void)bytes;
