@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <sstream>
@@ -85,8 +86,11 @@ struct Buses {
 
     explicit Buses(int frames = kBlock) {
         for (int i = 0; i < kOutputCount; ++i) {
-            buffers[i].assign(static_cast<size_t>(frames), 0.0f);
-            outputs[i] = buffers[i].data();
+            // On whole cache lines, as tamo-host's buses are: the widest
+            // loops take only those (std::vector's alignment varies).
+            buffers[i].assign(static_cast<size_t>(frames) + 16, 0.0f);
+            const auto address = reinterpret_cast<uintptr_t>(buffers[i].data());
+            outputs[i] = buffers[i].data() + (64 - address % 64) % 64 / sizeof(float);
         }
     }
 };
@@ -196,7 +200,7 @@ template <int Block> void voiceLoop(benchmark::State& state, int key) {
         Clock::time_point begin = Clock::now();
         for (int b = 0; b < kChunkBlocks; ++b) {
             voices.block(buses.outputs);
-            benchmark::DoNotOptimize(buses.buffers[0].data());
+            benchmark::DoNotOptimize(buses.outputs[0]);
             benchmark::ClobberMemory();
         }
         const double chunkSeconds = secondsSince(begin);
@@ -205,7 +209,7 @@ template <int Block> void voiceLoop(benchmark::State& state, int key) {
         begin = Clock::now();
         for (int b = 0; b < kChunkBlocks; ++b) {
             reference.block(referenceBuses.outputs[0], referenceBuses.outputs[1]);
-            benchmark::DoNotOptimize(referenceBuses.buffers[0].data());
+            benchmark::DoNotOptimize(referenceBuses.outputs[0]);
             benchmark::ClobberMemory();
         }
         referenceSeconds += secondsSince(begin);
@@ -250,7 +254,7 @@ void blockLoop(benchmark::State& state, bool withVoice) {
         if (withVoice && instrument.engine()->soundingHead() == nullptr)
             instrument.dispatch(kOpEvents, 0, 0, &list, 0.0f);
         descriptor->replaceEntry(descriptor, nullptr, buses.outputs, kBlock);
-        benchmark::DoNotOptimize(buses.buffers[0].data());
+        benchmark::DoNotOptimize(buses.outputs[0]);
         benchmark::ClobberMemory();
     }
     instrument.engine()->freeAllVoices();

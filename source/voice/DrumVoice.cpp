@@ -1,5 +1,6 @@
 #include "voice/DrumVoice.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -573,7 +574,11 @@ void addSamplesFast(float* left, float* right, const float* data, bool stereo, f
 #ifdef TAMO_WIDE_VOICE_LOOPS
     if (stereo && wideVectors())
         return addStereoSamplesWide(left, right, data, gainL, gainR, frames);
-    if (!stereo && widestVectors())
+    // 512-bit stores that straddle two cache lines cost more than the
+    // 256-bit ones save, so the widest loop takes only buses on whole lines.
+    const auto busAddresses =
+        reinterpret_cast<uintptr_t>(left) | reinterpret_cast<uintptr_t>(right);
+    if (!stereo && busAddresses % 64 == 0 && widestVectors())
         return addMonoSamplesWidest(left, right, data, gainL, gainR, frames);
     if (!stereo && wideVectors())
         return addMonoSamplesWide(left, right, data, gainL, gainR, frames);
