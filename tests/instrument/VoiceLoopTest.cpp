@@ -6,6 +6,7 @@
 // frame. Checked over whole notes long enough to cross many binades, on a
 // stereo and a mono bus, with blocks of uneven sizes.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "InstrumentFixture.h"
@@ -52,25 +53,31 @@ class VoiceLoopTest : public InstrumentFixture {
         voice.noteOn(key, 100.0 / 127);
         ASSERT_NE(voice.zone(), nullptr);
 
+        // Each bus starts on a cache line, and some blocks do too: the widest
+        // loops take only those.
         const size_t length = 2 * kFrames + 8192; // room for the slowest rate
         std::vector<float> buses[kOutputCount];
+        size_t lead[kOutputCount];
         uint32_t state = 99;
-        for (auto& bus : buses) {
-            bus.resize(length);
-            for (float& sample : bus)
+        for (int i = 0; i < kOutputCount; ++i) {
+            buses[i].resize(length + 16);
+            for (float& sample : buses[i])
                 sample = noise(&state);
+            const auto address = reinterpret_cast<uintptr_t>(buses[i].data());
+            lead[i] = (64 - address % 64) % 64 / sizeof(float);
         }
         std::vector<float> expected[kOutputCount];
         for (int i = 0; i < kOutputCount; ++i)
             expected[i] = buses[i];
 
-        const int32_t blocks[] = {1, 3, 64, 100, 511, 4096, 7};
+        const int32_t blocks[] = {64, 64, 1, 3, 64, 100, 511, 4096, 7};
+        constexpr int kBlockKinds = sizeof blocks / sizeof blocks[0];
         size_t done = 0;
         for (int b = 0; voice.state != VoiceState::Finished && done < length - 4096; ++b) {
-            const int32_t frames = blocks[b % 7];
+            const int32_t frames = blocks[b % kBlockKinds];
             float* outputs[kOutputCount];
             for (int i = 0; i < kOutputCount; ++i)
-                outputs[i] = buses[i].data() + done;
+                outputs[i] = buses[i].data() + lead[i] + done;
             voice.render(nullptr, outputs, frames);
             done += size_t(frames);
         }
@@ -82,8 +89,8 @@ class VoiceLoopTest : public InstrumentFixture {
         const float gainL = voice.sampleGainLeft();
         const float gainR = voice.sampleGainRight();
         const int index = voice.outputIndex();
-        float* left = expected[index].data();
-        float* right = index < 2 ? expected[index + 1].data() : left;
+        float* left = expected[index].data() + lead[index];
+        float* right = index < 2 ? expected[index + 1].data() + lead[index + 1] : left;
         double position = 0.0;
         for (size_t f = 0;; ++f) {
             const int32_t i = voice.pitched() ? static_cast<int32_t>(position) : int32_t(f);
@@ -94,7 +101,9 @@ class VoiceLoopTest : public InstrumentFixture {
             position += voice.playbackRate();
         }
         for (int i = 0; i < kOutputCount; ++i)
-            EXPECT_EQ(std::memcmp(buses[i].data(), expected[i].data(), length * sizeof(float)), 0)
+            EXPECT_EQ(
+                std::memcmp(buses[i].data(), expected[i].data(), buses[i].size() * sizeof(float)),
+                0)
                 << "bus " << i;
     }
 
