@@ -630,7 +630,9 @@ constexpr int32_t kLongestRun = 1 << 30;
 // the frames in between step one at a time.
 int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noexcept {
 #ifdef TAMO_WIDE_VOICE_LOOPS
-    if (widestVectors())
+    // Mono picks gain nothing from 512-bit registers: only stereo ones go
+    // to the widest loops.
+    if (stereo_ && widestVectors())
         return renderPitchedWidest(left, right, frames);
     if (wideVectors())
         return renderPitchedWide(left, right, frames);
