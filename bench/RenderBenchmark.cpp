@@ -89,8 +89,7 @@ struct Buses {
             // On whole cache lines, as tamo-host's buses are: the widest
             // loops take only those (std::vector's alignment varies).
             buffers[i].assign(static_cast<size_t>(frames) + 16, 0.0f);
-            const auto address = reinterpret_cast<uintptr_t>(buffers[i].data());
-            outputs[i] = buffers[i].data() + (64 - address % 64) % 64 / sizeof(float);
+            outputs[i] = testfiles::fromCacheLine(buffers[i]);
         }
     }
 };

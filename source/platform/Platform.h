@@ -72,7 +72,8 @@ bool platformResolvePath(const char* path, char* resolved, size_t capacity);
 
 // Memory just allocated that is about to be filled. Where the system can, the
 // whole pages inside it are made present in one call, instead of one fault
-// per page as the filling first touches each. Changes nothing the caller can
+// per page as the filling first touches each, and the whole huge pages
+// inside a large one are taken as huge pages. Changes nothing the caller can
 // see; where the system cannot, nothing happens.
 void platformPrepareFill(void* memory, size_t bytes);
 

@@ -466,27 +466,37 @@ addMonoWindowedWide(float* left, float* right, const float* data, uint64_t units
                                     shift, gainL, gainR, frames - f);
 }
 
+// The window the picks of a run fit in, 8 or 16 frames, where the last one
+// ends inside the sample's `end` frames; 0 where no window serves.
+inline int32_t windowFrames(uint64_t units, uint64_t unitsPerStep, int32_t shift, int32_t frames,
+                            int32_t end) noexcept {
+    if (frames <= 0)
+        return 0;
+    const uint64_t lastFrame = (units + uint64_t(frames - 1) * unitsPerStep) >> shift;
+    if (unitsPerStep <= uint64_t(1) << shift && lastFrame + 8 <= uint64_t(end))
+        return 8;
+    if (7 * unitsPerStep <= uint64_t(15) << shift && lastFrame + 16 <= uint64_t(end))
+        return 16;
+    return 0;
+}
+
 [[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
 addPickedWide(float* left, float* right, const float* data, bool stereo, uint64_t units,
               uint64_t unitsPerStep, int32_t shift, float gainL, float gainR, int32_t frames,
               int32_t end) noexcept {
-    if (!stereo && frames > 0) {
-        const uint64_t lastFrame = (units + uint64_t(frames - 1) * unitsPerStep) >> shift;
-        if (unitsPerStep <= uint64_t(1) << shift && lastFrame + 8 <= uint64_t(end)) {
-            if (left == right)
-                return addMonoWindowedWide<true, 8>(left, left, data, units, unitsPerStep, shift,
-                                                    gainL, gainR, frames);
-            return addMonoWindowedWide<false, 8>(left, right, data, units, unitsPerStep, shift,
-                                                 gainL, gainR, frames);
-        }
-        if (7 * unitsPerStep <= uint64_t(15) << shift && lastFrame + 16 <= uint64_t(end)) {
-            if (left == right)
-                return addMonoWindowedWide<true, 16>(left, left, data, units, unitsPerStep, shift,
-                                                     gainL, gainR, frames);
-            return addMonoWindowedWide<false, 16>(left, right, data, units, unitsPerStep, shift,
-                                                  gainL, gainR, frames);
-        }
-    }
+    const int32_t window = stereo ? 0 : windowFrames(units, unitsPerStep, shift, frames, end);
+    if (window == 8 && left == right)
+        return addMonoWindowedWide<true, 8>(left, left, data, units, unitsPerStep, shift, gainL,
+                                            gainR, frames);
+    if (window == 8)
+        return addMonoWindowedWide<false, 8>(left, right, data, units, unitsPerStep, shift, gainL,
+                                             gainR, frames);
+    if (window == 16 && left == right)
+        return addMonoWindowedWide<true, 16>(left, left, data, units, unitsPerStep, shift, gainL,
+                                             gainR, frames);
+    if (window == 16)
+        return addMonoWindowedWide<false, 16>(left, right, data, units, unitsPerStep, shift, gainL,
+                                              gainR, frames);
     addPickedBody<Floats8>(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR,
                            frames);
 }
@@ -534,23 +544,19 @@ addStereoWindowedWidest(float* left, float* right, const float* data, uint64_t u
 addPickedWidest(float* left, float* right, const float* data, bool stereo, uint64_t units,
                 uint64_t unitsPerStep, int32_t shift, float gainL, float gainR, int32_t frames,
                 int32_t end) noexcept {
-    if (stereo && frames > 0) {
-        const uint64_t lastFrame = (units + uint64_t(frames - 1) * unitsPerStep) >> shift;
-        if (unitsPerStep <= uint64_t(1) << shift && lastFrame + 8 <= uint64_t(end)) {
-            if (left == right)
-                return addStereoWindowedWidest<true, 8>(left, left, data, units, unitsPerStep,
-                                                        shift, gainL, gainR, frames);
-            return addStereoWindowedWidest<false, 8>(left, right, data, units, unitsPerStep, shift,
-                                                     gainL, gainR, frames);
-        }
-        if (7 * unitsPerStep <= uint64_t(15) << shift && lastFrame + 16 <= uint64_t(end)) {
-            if (left == right)
-                return addStereoWindowedWidest<true, 16>(left, left, data, units, unitsPerStep,
-                                                         shift, gainL, gainR, frames);
-            return addStereoWindowedWidest<false, 16>(left, right, data, units, unitsPerStep, shift,
-                                                      gainL, gainR, frames);
-        }
-    }
+    const int32_t window = stereo ? windowFrames(units, unitsPerStep, shift, frames, end) : 0;
+    if (window == 8 && left == right)
+        return addStereoWindowedWidest<true, 8>(left, left, data, units, unitsPerStep, shift, gainL,
+                                                gainR, frames);
+    if (window == 8)
+        return addStereoWindowedWidest<false, 8>(left, right, data, units, unitsPerStep, shift,
+                                                 gainL, gainR, frames);
+    if (window == 16 && left == right)
+        return addStereoWindowedWidest<true, 16>(left, left, data, units, unitsPerStep, shift,
+                                                 gainL, gainR, frames);
+    if (window == 16)
+        return addStereoWindowedWidest<false, 16>(left, right, data, units, unitsPerStep, shift,
+                                                  gainL, gainR, frames);
     addPickedWide(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames, end);
 }
 

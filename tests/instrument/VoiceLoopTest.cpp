@@ -63,8 +63,7 @@ class VoiceLoopTest : public InstrumentFixture {
             buses[i].resize(length + 16);
             for (float& sample : buses[i])
                 sample = noise(&state);
-            const auto address = reinterpret_cast<uintptr_t>(buses[i].data());
-            lead[i] = (64 - address % 64) % 64 / sizeof(float);
+            lead[i] = size_t(testfiles::fromCacheLine(buses[i]) - buses[i].data());
         }
         std::vector<float> expected[kOutputCount];
         for (int i = 0; i < kOutputCount; ++i)

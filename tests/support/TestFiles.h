@@ -11,6 +11,14 @@ namespace testfiles {
 
 using Bytes = std::vector<uint8_t>;
 
+// The floats of `buffer` from the first one that starts a cache line (64
+// bytes) on, as the module's buses often do; the buffer needs 15 floats to
+// spare for it.
+inline float* fromCacheLine(std::vector<float>& buffer) {
+    const auto address = reinterpret_cast<uintptr_t>(buffer.data());
+    return buffer.data() + (64 - address % 64) % 64 / sizeof(float);
+}
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes. Each object creates a folder no other
 // object or process holds (path() is empty if none could be made); its name

@@ -274,18 +274,14 @@ bool WavFileWriter::close(std::string* error) {
         ok = appendZeros(1);
     if (ok)
         ok = flushChunk();
-    // Old bytes past the end are cut off, those inside it cleared; a failed
-    // file keeps only what was written of it.
+    // The file gets its length: old bytes past the end are cut off, a file
+    // that ends in skipped zeros is extended to it, and a failed file keeps
+    // only what was written of it. Old bytes inside it are cleared.
     const uint64_t end = ok ? chunkStart_ : fileEnd_;
-    if (staleEnd_ > end && !setFileLength(file_, end))
+    if (std::max(fileEnd_, staleEnd_) != end && !setFileLength(file_, end))
         ok = false;
     if (!clearFileRange(file_, clearStart_, std::min(clearEnd_, end) - std::min(clearStart_, end)))
         ok = false;
-    // A file that ends in skipped zeros gets its length from its last byte.
-    if (ok && std::max(fileEnd_, staleEnd_) < chunkStart_) {
-        const uint8_t zero = 0;
-        ok = writeFileAt(file_, chunkStart_ - 1, &zero, 1, nullptr, 0);
-    }
     const uint64_t riffSize = uint64_t(dataSizeOffset_) + 4 + padded - 8;
     if (ok)
         ok = patch32(file_, 4, uint32_t(riffSize)) &&
