@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "Common/VectorSupport.h"
 #include "instrument/DrumInstrument.h"
 #include "samples/SampleZone.h"
 #include "voice/VoiceGroup.h"
@@ -323,11 +324,10 @@ void addPicked(float* left, float* right, const float* data, bool stereo, uint64
                            frames);
 }
 
-#if defined(__x86_64__) && !defined(_WIN32)
+#ifdef TAMO_WIDE_VECTORS
 #define TAMO_WIDE_VOICE_LOOPS 1
 // Where the processor has AVX-512 as well, some loops run on its 512-bit
 // registers: the same operations on each sample again.
-#define TAMO_WIDEST_TARGET "avx2,bmi2,avx512f,avx512dq,avx512vl"
 
 [[gnu::target("avx2,bmi2")]] void addMonoSamplesWide(float* left, float* right, const float* data,
                                                      float gainL, float gainR,
@@ -560,18 +560,12 @@ addPickedWidest(float* left, float* right, const float* data, bool stereo, uint6
     addPickedWide(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames, end);
 }
 
-// Read from what the runtime found at load; no lock, no call.
 bool wideVectors() noexcept {
-    return __builtin_cpu_supports("avx2");
+    return vectorsupport::wide();
 }
 
-// AVX-512 only from the generations that also have VBMI2 on: the earlier ones
-// lower the clock of the whole core for a while after 512-bit arithmetic,
-// which would slow whatever else the host runs there.
 bool widestVectors() noexcept {
-    return wideVectors() && __builtin_cpu_supports("avx512f") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512vbmi2");
+    return vectorsupport::widest();
 }
 #endif
 

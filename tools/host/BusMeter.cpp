@@ -1,5 +1,7 @@
 #include "BusMeter.h"
 
+#include "Common/VectorSupport.h"
+
 namespace tamohost {
 
 namespace {
@@ -10,14 +12,13 @@ namespace {
 #define TAMO_HOST_VECTOR_CLONES
 #endif
 
-using Words = int32_t __attribute__((vector_size(32)));
-
 // The largest magnitude bit pattern, from `most` on; `any` collects every bit.
 // Maximum and or give the same result in any order, so four vectors of
 // samples are taken at a time, each into a maximum of its own: one chain of
 // maxima through every sample would hold the loop to one vector per cycle.
-TAMO_HOST_VECTOR_CLONES
-int32_t largestMagnitudeBits(const float* samples, size_t count, int32_t most, uint32_t* any) {
+template <typename Words>
+[[gnu::always_inline]] inline int32_t largestMagnitudeBitsOf(const float* samples, size_t count,
+                                                             int32_t most, uint32_t* any) {
     constexpr size_t kWords = sizeof(Words) / sizeof(int32_t);
     const Words mask = Words{} + 0x7FFFFFFF;
     Words most0 = Words{} + most, most1 = most0, most2 = most0, most3 = most0;
@@ -60,10 +61,30 @@ int32_t largestMagnitudeBits(const float* samples, size_t count, int32_t most, u
     return most;
 }
 
+TAMO_HOST_VECTOR_CLONES
+int32_t largestMagnitudeBits(const float* samples, size_t count, int32_t most, uint32_t* any) {
+    using Words = int32_t __attribute__((vector_size(32)));
+    return largestMagnitudeBitsOf<Words>(samples, count, most, any);
+}
+
+#ifdef TAMO_WIDE_VECTORS
+[[gnu::target(TAMO_WIDEST_TARGET)]] int32_t
+largestMagnitudeBitsWidest(const float* samples, size_t count, int32_t most, uint32_t* any) {
+    using Words = int32_t __attribute__((vector_size(64)));
+    return largestMagnitudeBitsOf<Words>(samples, count, most, any);
+}
+#endif
+
 } // namespace
 
 bool BusMeter::addPeak(const float* samples, size_t count) {
     uint32_t any = 0;
+#ifdef TAMO_WIDE_VECTORS
+    if (vectorsupport::widest()) {
+        peakBits_ = largestMagnitudeBitsWidest(samples, count, peakBits_, &any);
+        return any == 0;
+    }
+#endif
     peakBits_ = largestMagnitudeBits(samples, count, peakBits_, &any);
     return any == 0;
 }

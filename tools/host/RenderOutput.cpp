@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Common/VectorSupport.h"
+
 namespace tamohost {
 
 namespace {
@@ -49,6 +51,33 @@ bool writeSamples(WavFileWriter& file, const float* samples, size_t frames, bool
 void addPlain(float* mix, const float* bus, int32_t frames) {
     for (int32_t i = 0; i < frames; ++i)
         mix[i] += bus[i];
+}
+
+// Frames of the stereo mix from one side each: +0 plus the side's sample, so
+// that a -0.0 is written as +0.0, as a sum from +0 gives it.
+[[gnu::always_inline]] inline void interleaveSidesOf(float* __restrict interleaved,
+                                                     const float* __restrict left,
+                                                     const float* __restrict right,
+                                                     int32_t frames) {
+    for (int32_t i = 0; i < frames; ++i) {
+        interleaved[2 * i] = 0.0f + left[i];
+        interleaved[2 * i + 1] = 0.0f + right[i];
+    }
+}
+
+#ifdef TAMO_WIDE_VECTORS
+[[gnu::target(TAMO_WIDEST_TARGET ",prefer-vector-width=512")]] void
+interleaveSidesWidest(float* interleaved, const float* left, const float* right, int32_t frames) {
+    interleaveSidesOf(interleaved, left, right, frames);
+}
+#endif
+
+void interleaveSides(float* interleaved, const float* left, const float* right, int32_t frames) {
+#ifdef TAMO_WIDE_VECTORS
+    if (vectorsupport::widest())
+        return interleaveSidesWidest(interleaved, left, right, frames);
+#endif
+    interleaveSidesOf(interleaved, left, right, frames);
 }
 
 } // namespace
@@ -156,11 +185,7 @@ bool RenderOutput::mixStereoPair(const BusMeter* pairMeters, BusMeter* left, Bus
         zerosFilled = true;
         sides[side] = mixLeft_.data();
     }
-    float* interleaved = mixInterleaved_.data();
-    for (int32_t i = 0; i < filled_; ++i) {
-        interleaved[2 * i] = 0.0f + sides[0][i];
-        interleaved[2 * i + 1] = 0.0f + sides[1][i];
-    }
+    interleaveSides(mixInterleaved_.data(), sides[0], sides[1], filled_);
     return true;
 }
 
