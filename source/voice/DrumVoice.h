@@ -32,11 +32,13 @@ class DrumVoice : public Voice {
   public:
     explicit DrumVoice(DrumInstrument* instrument) noexcept;
 
-    void noteOn(int32_t key, double velocityLevel) noexcept override;               // 1
-    bool release(double value) noexcept override;                                   // 2
-    bool steal() noexcept override;                                                 // 3
-    void onFree() noexcept override;                                                // 4
-    void render(float** inputs, float** outputs, int32_t frames) noexcept override; // 11
+    void noteOn(int32_t key, double velocityLevel) noexcept override;                // 1
+    bool release(double value) noexcept override;                                    // 2
+    bool steal() noexcept override;                                                  // 3
+    void onFree() noexcept override;                                                 // 4
+    void render(float** inputs, float** outputs, int32_t frames) noexcept override;  // 11
+    bool plainRun(float** outputs, int32_t frames, PlainRun* run) noexcept override; // 12
+    void plainRunDone(int32_t frames) noexcept override;                             // 13
 
     // Read-only views for tests and the editor.
     const SampleZone* zone() const noexcept { return zone_; }
