@@ -118,9 +118,33 @@ template <int Block> class SoundingVoices {
             render(*voice, outputs);
     }
 
+    // As the voice manager renders neighbours: two at a time in one pass
+    // where both have a plain run for the block.
+    void pairedBlock(float** outputs) {
+        for (size_t i = 0; i + 1 < voices_.size(); i += 2) {
+            DrumVoice& first = *voices_[i];
+            DrumVoice& second = *voices_[i + 1];
+            Voice::PlainRun runs[2];
+            if (first.plainRun(outputs, Block, &runs[0]) &&
+                second.plainRun(outputs, Block, &runs[1])) {
+                addPlainRuns(runs[0], runs[1], Block);
+                first.plainRunDone(Block);
+                second.plainRunDone(Block);
+                restartFinished(first);
+                restartFinished(second);
+            } else {
+                render(first, outputs);
+                render(second, outputs);
+            }
+        }
+    }
+
   private:
     void render(DrumVoice& voice, float** outputs) {
         voice.render(nullptr, outputs, Block);
+        restartFinished(voice);
+    }
+    void restartFinished(DrumVoice& voice) {
         if (voice.state == VoiceState::Finished)
             start(voice, key_);
     }
@@ -188,7 +212,7 @@ double secondsSince(Clock::time_point begin) {
 // ratio: the two take turns by chunks of blocks in the same run, so that a
 // busy machine slows both alike. In blocks of 64 frames (a small block of
 // a plug-in host) and of 512 (tamo-host's).
-template <int Block> void voiceLoop(benchmark::State& state, int key) {
+template <int Block> void voiceLoop(benchmark::State& state, int key, bool paired = false) {
     constexpr int kChunkBlocks = kChunkFrames / Block;
     SoundingVoices<Block> voices(key);
     ReferenceStreams<Block> reference(key);
@@ -198,7 +222,10 @@ template <int Block> void voiceLoop(benchmark::State& state, int key) {
     for (auto _ : state) {
         Clock::time_point begin = Clock::now();
         for (int b = 0; b < kChunkBlocks; ++b) {
-            voices.block(buses.outputs);
+            if (paired)
+                voices.pairedBlock(buses.outputs);
+            else
+                voices.block(buses.outputs);
             benchmark::DoNotOptimize(buses.outputs[0]);
             benchmark::ClobberMemory();
         }
@@ -221,6 +248,10 @@ template <int Block> void voiceLoop(benchmark::State& state, int key) {
 
 template <int Block> void BM_VoiceMonoUnpitched(benchmark::State& state) {
     voiceLoop<Block>(state, 36);
+}
+// The same voices added two at a time, as the manager adds neighbours.
+template <int Block> void BM_VoiceMonoUnpitchedPairs(benchmark::State& state) {
+    voiceLoop<Block>(state, 36, true);
 }
 template <int Block> void BM_VoiceStereoUnpitched(benchmark::State& state) {
     voiceLoop<Block>(state, 38);
@@ -301,10 +332,12 @@ void BM_GrooveTwentyTimes(benchmark::State& state) {
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitched, 64)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitchedPairs, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitched, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoPitched, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoPitched, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitched, 512)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitchedPairs, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitched, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoPitched, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoPitched, 512)->UseManualTime();
