@@ -256,6 +256,9 @@ template <int Block> void BM_VoiceMonoUnpitchedPairs(benchmark::State& state) {
 template <int Block> void BM_VoiceStereoUnpitched(benchmark::State& state) {
     voiceLoop<Block>(state, 38);
 }
+template <int Block> void BM_VoiceStereoUnpitchedPairs(benchmark::State& state) {
+    voiceLoop<Block>(state, 38, true);
+}
 template <int Block> void BM_VoiceMonoPitched(benchmark::State& state) {
     voiceLoop<Block>(state, 40);
 }
@@ -334,11 +337,13 @@ void BM_GrooveTwentyTimes(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitched, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitchedPairs, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitched, 64)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitchedPairs, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoPitched, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoPitched, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitched, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitchedPairs, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitched, 512)->UseManualTime();
+BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitchedPairs, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoPitched, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoPitched, 512)->UseManualTime();
 BENCHMARK(BM_BlockNoVoice);

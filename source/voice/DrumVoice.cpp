@@ -138,15 +138,15 @@ void DrumVoice::render(float**, float** outputs, int32_t frames) noexcept {
         finishNote();
 }
 
-// Unpitched mono samples over the whole block, neither fading nor ending
-// before its last frame: render would add them with addSamplesFast.
+// Unpitched samples over the whole block, neither fading nor ending before
+// its last frame: render would add them with addSamplesFast.
 bool DrumVoice::plainRun(float** outputs, int32_t frames, PlainRun* run) noexcept {
-    if (zone_ == nullptr || stealing || pitched_ || stereo_ || frames <= 0 ||
-        framesRemaining_ < frames)
+    if (zone_ == nullptr || stealing || pitched_ || frames <= 0 || framesRemaining_ < frames)
         return false;
     run->left = outputs[outputIndex_];
     run->right = outputIndex_ < 2 ? outputs[outputIndex_ + 1] : run->left;
     run->samples = cursor_;
+    run->stereo = stereo_;
     run->gainLeft = sampleGainLeft_;
     run->gainRight = sampleGainRight_;
     return true;
@@ -155,7 +155,7 @@ bool DrumVoice::plainRun(float** outputs, int32_t frames, PlainRun* run) noexcep
 void DrumVoice::plainRunDone(int32_t frames) noexcept {
     instrument_->setPadSounding(pad_, true);
     framesRemaining_ -= frames;
-    cursor_ += frames;
+    cursor_ += (stereo_ ? 2 : 1) * frames;
     if (framesRemaining_ <= 0)
         finishNote();
 }

@@ -54,13 +54,14 @@ class Voice {
     // where this voice starts.
     virtual void render(float** inputs, float** outputs, int32_t frames) noexcept; // 11
 
-    // A block this voice adds as one run of mono samples at constant gains,
-    // which the manager can add together with the next voice's in one pass
-    // over the buses (see addPlainRuns).
+    // A block this voice adds as one run of samples at constant gains, which
+    // the manager can add together with the next voice's in one pass over the
+    // buses (see addPlainRuns).
     struct PlainRun {
         float* left = nullptr;
         float* right = nullptr; // `left` on a mono bus
         const float* samples = nullptr;
+        bool stereo = false; // samples interleaved left and right
         float gainLeft = 0.0f;
         float gainRight = 0.0f;
     };

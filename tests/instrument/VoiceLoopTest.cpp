@@ -120,94 +120,103 @@ TEST_F(VoiceLoopTest, EveryLoopGivesThePlainLoopsBits) {
             }
 }
 
-// Two notes of the mono pad, the second a few frames behind and softer, in
-// uneven blocks: wherever both have a plain run for the whole block they are
-// added in one pass, as the voice manager adds neighbours, otherwise one
-// after the other. The buses must get the plain loops' bits with the first
-// note's share going in before the second's.
+// Two notes, the second a few frames behind and softer, of the mono and the
+// stereo pad in every combination, in uneven blocks: wherever both have a
+// plain run for the whole block they are added in one pass, as the voice
+// manager adds neighbours, otherwise one after the other. The buses must get
+// the plain loops' bits with the first note's share going in before the
+// second's.
 TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
     constexpr int32_t kLag = 37;
-    for (float output : {0.0f, 0.4f}) { // a stereo bus, a mono bus
-        SCOPED_TRACE(testing::Message() << "output " << output);
-        instrument_->setParameter(kParamPadTune, 0.5f);
-        instrument_->setParameter(kParamPadOutput, output);
-        DrumVoice first(instrument_.get()), second(instrument_.get());
-        DrumVoice* notes[2] = {&first, &second};
-        const int velocities[2] = {100, 61};
-        for (int n = 0; n < 2; ++n) {
-            notes[n]->state = VoiceState::Sounding;
-            notes[n]->velocity = velocities[n];
-            notes[n]->volume = 1.0;
-            notes[n]->noteOn(36, velocities[n] / 127.0);
-            ASSERT_NE(notes[n]->zone(), nullptr);
-            ASSERT_FALSE(notes[n]->pitched());
-        }
-        const float gains[2][2] = {{first.sampleGainLeft(), first.sampleGainRight()},
-                                   {second.sampleGainLeft(), second.sampleGainRight()}};
-        ASSERT_NE(gains[0][0], gains[1][0]);
+    const int keyPairs[][2] = {{36, 36}, {36, 38}, {38, 36}, {38, 38}};
+    for (const auto& keys : keyPairs)
+        for (float output : {0.0f, 0.4f}) { // a stereo bus, a mono bus
+            SCOPED_TRACE(testing::Message()
+                         << "keys " << keys[0] << ", " << keys[1] << " output " << output);
+            for (int pad = 0; pad < 2; ++pad) {
+                instrument_->setParameter(kParamPadTune + pad, 0.5f);
+                instrument_->setParameter(kParamPadOutput + pad, output);
+            }
+            DrumVoice first(instrument_.get()), second(instrument_.get());
+            DrumVoice* notes[2] = {&first, &second};
+            const int velocities[2] = {100, 61};
+            for (int n = 0; n < 2; ++n) {
+                notes[n]->state = VoiceState::Sounding;
+                notes[n]->velocity = velocities[n];
+                notes[n]->volume = 1.0;
+                notes[n]->noteOn(keys[n], velocities[n] / 127.0);
+                ASSERT_NE(notes[n]->zone(), nullptr);
+                ASSERT_FALSE(notes[n]->pitched());
+            }
+            const float gains[2][2] = {{first.sampleGainLeft(), first.sampleGainRight()},
+                                       {second.sampleGainLeft(), second.sampleGainRight()}};
+            ASSERT_NE(gains[0][0], gains[1][0]);
 
-        const size_t length = kFrames + 8192;
-        std::vector<float> buses[kOutputCount];
-        size_t lead[kOutputCount];
-        uint32_t state = 5;
-        for (int i = 0; i < kOutputCount; ++i) {
-            buses[i].resize(length + 16);
-            for (float& sample : buses[i])
-                sample = noise(&state);
-            lead[i] = size_t(testfiles::fromCacheLine(buses[i]) - buses[i].data());
-        }
-        std::vector<float> expected[kOutputCount];
-        for (int i = 0; i < kOutputCount; ++i)
-            expected[i] = buses[i];
-
-        const int32_t blocks[] = {64, 64, 1, 3, 64, 100, 511, 4096, 7, 512};
-        constexpr int kBlockKinds = sizeof blocks / sizeof blocks[0];
-        int32_t pairs = 0;
-        size_t done = 0;
-        for (int b = 0; second.state != VoiceState::Finished && done < length - 4096; ++b) {
-            const int32_t frames = blocks[b % kBlockKinds];
-            float* outputs[kOutputCount];
+            const size_t length = kFrames + 8192;
+            std::vector<float> buses[kOutputCount];
+            size_t lead[kOutputCount];
+            uint32_t state = 5;
+            for (int i = 0; i < kOutputCount; ++i) {
+                buses[i].resize(length + 16);
+                for (float& sample : buses[i])
+                    sample = noise(&state);
+                lead[i] = size_t(testfiles::fromCacheLine(buses[i]) - buses[i].data());
+            }
+            std::vector<float> expected[kOutputCount];
             for (int i = 0; i < kOutputCount; ++i)
-                outputs[i] = buses[i].data() + lead[i] + done;
-            Voice::PlainRun runs[2];
-            if (done >= size_t(kLag) && first.plainRun(outputs, frames, &runs[0]) &&
-                second.plainRun(outputs, frames, &runs[1])) {
-                addPlainRuns(runs[0], runs[1], frames);
-                first.plainRunDone(frames);
-                second.plainRunDone(frames);
-                ++pairs;
-            } else {
-                if (first.state == VoiceState::Sounding)
-                    first.render(nullptr, outputs, frames);
-                const int32_t start = std::max<int32_t>(kLag - int32_t(done), 0);
-                if (start < frames) {
-                    for (float*& bus : outputs)
-                        bus += start;
-                    second.render(nullptr, outputs, frames - start);
+                expected[i] = buses[i];
+
+            const int32_t blocks[] = {64, 64, 1, 3, 64, 100, 511, 4096, 7, 512};
+            constexpr int kBlockKinds = sizeof blocks / sizeof blocks[0];
+            int32_t pairs = 0;
+            size_t done = 0;
+            for (int b = 0; second.state != VoiceState::Finished && done < length - 4096; ++b) {
+                const int32_t frames = blocks[b % kBlockKinds];
+                float* outputs[kOutputCount];
+                for (int i = 0; i < kOutputCount; ++i)
+                    outputs[i] = buses[i].data() + lead[i] + done;
+                Voice::PlainRun runs[2];
+                if (done >= size_t(kLag) && first.plainRun(outputs, frames, &runs[0]) &&
+                    second.plainRun(outputs, frames, &runs[1])) {
+                    addPlainRuns(runs[0], runs[1], frames);
+                    first.plainRunDone(frames);
+                    second.plainRunDone(frames);
+                    ++pairs;
+                } else {
+                    if (first.state == VoiceState::Sounding)
+                        first.render(nullptr, outputs, frames);
+                    const int32_t start = std::max<int32_t>(kLag - int32_t(done), 0);
+                    if (start < frames) {
+                        for (float*& bus : outputs)
+                            bus += start;
+                        second.render(nullptr, outputs, frames - start);
+                    }
+                }
+                done += size_t(frames);
+            }
+            ASSERT_EQ(first.state, VoiceState::Finished);
+            ASSERT_EQ(second.state, VoiceState::Finished);
+            EXPECT_GT(pairs, 20);
+
+            const int index = first.outputIndex();
+            ASSERT_EQ(second.outputIndex(), index);
+            float* left = expected[index].data() + lead[index];
+            float* right = index < 2 ? expected[index + 1].data() + lead[index + 1] : left;
+            for (int n = 0; n < 2; ++n) {
+                const SampleZone& zone = *notes[n]->zone();
+                const int32_t stride = zone.stereo ? 2 : 1;
+                for (int32_t f = 0; f < (zone.frameCount & ~1); ++f) {
+                    const size_t at = size_t(f + (n == 0 ? 0 : kLag));
+                    left[at] += zone.samples[stride * f] * gains[n][0];
+                    right[at] += zone.samples[stride * f + stride - 1] * gains[n][1];
                 }
             }
-            done += size_t(frames);
+            for (int i = 0; i < kOutputCount; ++i)
+                EXPECT_EQ(std::memcmp(buses[i].data(), expected[i].data(),
+                                      buses[i].size() * sizeof(float)),
+                          0)
+                    << "bus " << i;
         }
-        ASSERT_EQ(first.state, VoiceState::Finished);
-        ASSERT_EQ(second.state, VoiceState::Finished);
-        EXPECT_GT(pairs, 20);
-
-        const SampleZone& zone = *first.zone();
-        const int index = first.outputIndex();
-        float* left = expected[index].data() + lead[index];
-        float* right = index < 2 ? expected[index + 1].data() + lead[index + 1] : left;
-        for (int n = 0; n < 2; ++n)
-            for (int32_t f = 0; f < (zone.frameCount & ~1); ++f) {
-                const size_t at = size_t(f + (n == 0 ? 0 : kLag));
-                left[at] += zone.samples[f] * gains[n][0];
-                right[at] += zone.samples[f] * gains[n][1];
-            }
-        for (int i = 0; i < kOutputCount; ++i)
-            EXPECT_EQ(
-                std::memcmp(buses[i].data(), expected[i].data(), buses[i].size() * sizeof(float)),
-                0)
-                << "bus " << i;
-    }
 }
 
 } // namespace
