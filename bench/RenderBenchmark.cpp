@@ -86,10 +86,16 @@ struct Buses {
 
     explicit Buses(int frames = kBlock) {
         for (int i = 0; i < kOutputCount; ++i) {
-            // On whole cache lines, as tamo-host's buses are: the widest
-            // loops take only those (std::vector's alignment varies).
-            buffers[i].assign(static_cast<size_t>(frames) + 16, 0.0f);
-            outputs[i] = testfiles::fromCacheLine(buffers[i]);
+            // Each at the start of a page: on whole cache lines, as
+            // tamo-host's buses are (the widest loops take only those), and
+            // the voices' and the reference's buses at the same place in a
+            // page, so that where the allocator put them changes neither
+            // side's cost (a load whose address matches an earlier store's
+            // in its low 12 bits waits for it).
+            constexpr size_t kPageFloats = 4096 / sizeof(float);
+            buffers[i].assign(static_cast<size_t>(frames) + kPageFloats, 0.0f);
+            const auto address = reinterpret_cast<uintptr_t>(buffers[i].data());
+            outputs[i] = buffers[i].data() + (4096 - address % 4096) % 4096 / sizeof(float);
         }
     }
 };
