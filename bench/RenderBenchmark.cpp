@@ -132,7 +132,7 @@ template <int Block> class SoundingVoices {
             DrumVoice& second = *voices_[i + 1];
             Voice::PlainRun runs[2];
             if (first.plainRun(outputs, Block, &runs[0]) &&
-                second.plainRun(outputs, Block, &runs[1])) {
+                second.plainRun(outputs, Block, &runs[1]) && pairablePlainRuns(runs[0], runs[1])) {
                 addPlainRuns(runs[0], runs[1], Block);
                 first.plainRunDone(Block);
                 second.plainRunDone(Block);

@@ -144,6 +144,10 @@ addMonoRunsWidest(const Voice::PlainRun& first, const Voice::PlainRun& second,
 
 } // namespace
 
+bool pairablePlainRuns(const Voice::PlainRun& first, const Voice::PlainRun& second) noexcept {
+    return first.left != nullptr && first.left == second.left && first.right == second.right;
+}
+
 void addPlainRuns(const Voice::PlainRun& first, const Voice::PlainRun& second,
                   int32_t frames) noexcept {
 #ifdef TAMO_WIDE_VECTORS

@@ -109,6 +109,10 @@ class Voice {
     Voice& operator=(const Voice&) = delete;
 };
 
+// Whether two voices' plain runs can be added together: they go to the same
+// buses.
+bool pairablePlainRuns(const Voice::PlainRun& first, const Voice::PlainRun& second) noexcept;
+
 // Adds two voices' plain runs over `frames` frames to their buses, which are
 // the same for both: every output sample gets the first voice's share, then
 // the second's, exactly as rendering one voice after the other gives it, in

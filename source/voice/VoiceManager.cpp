@@ -113,8 +113,7 @@ bool VoiceManager::renderedAsPair(Voice* first, Voice* second, float** outputs,
         return false;
     Voice::PlainRun firstRun, secondRun;
     if (!first->plainRun(outputs, frames, &firstRun) ||
-        !second->plainRun(outputs, frames, &secondRun) || firstRun.left != secondRun.left ||
-        firstRun.right != secondRun.right || firstRun.left == nullptr)
+        !second->plainRun(outputs, frames, &secondRun) || !pairablePlainRuns(firstRun, secondRun))
         return false;
     addPlainRuns(firstRun, secondRun, frames);
     first->plainRunDone(frames);

@@ -177,7 +177,8 @@ TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
                     outputs[i] = buses[i].data() + lead[i] + done;
                 Voice::PlainRun runs[2];
                 if (done >= size_t(kLag) && first.plainRun(outputs, frames, &runs[0]) &&
-                    second.plainRun(outputs, frames, &runs[1])) {
+                    second.plainRun(outputs, frames, &runs[1]) &&
+                    pairablePlainRuns(runs[0], runs[1])) {
                     addPlainRuns(runs[0], runs[1], frames);
                     first.plainRunDone(frames);
                     second.plainRunDone(frames);
