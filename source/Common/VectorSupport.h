@@ -8,6 +8,8 @@
 // What the 512-bit loops are compiled for.
 #define TAMO_WIDEST_TARGET "avx2,bmi2,avx512f,avx512dq,avx512vl"
 
+#include <cstdint>
+
 namespace vectorsupport {
 
 inline bool wide() noexcept {
@@ -20,6 +22,13 @@ inline bool wide() noexcept {
 inline bool widest() noexcept {
     return wide() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2");
+}
+
+// 512-bit stores that straddle two cache lines cost more than the 256-bit
+// ones save, so the widest loops that store into buses take only buses that
+// start on a line.
+inline bool onWholeCacheLines(const float* left, const float* right) noexcept {
+    return ((reinterpret_cast<uintptr_t>(left) | reinterpret_cast<uintptr_t>(right)) % 64) == 0;
 }
 
 } // namespace vectorsupport

@@ -11,6 +11,7 @@
 #include "Common/VectorSupport.h"
 #include "instrument/DrumInstrument.h"
 #include "samples/SampleZone.h"
+#include "voice/StereoFrames.h"
 #include "voice/VoiceGroup.h"
 
 DrumVoice::DrumVoice(DrumInstrument* instrument) noexcept
@@ -379,10 +380,7 @@ addEight(float* left, float* right, int32_t f, __m256 l, __m256 r, __m256 gl, __
     _mm256_storeu_ps(left + f, bus);
 }
 
-// Stereo samples eight frames at a time. Frames 0, 1 and 4, 5 are loaded
-// into one register, 2, 3 and 6, 7 into another, 128 bits at a time, so
-// that one in-lane shuffle each gives the eight left and the eight right
-// samples in order.
+// Stereo samples eight frames at a time.
 template <bool OneBus>
 [[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
 addStereoSamplesWideOf(float* left, float* right, const float* data, float gainL, float gainR,
@@ -391,13 +389,9 @@ addStereoSamplesWideOf(float* left, float* right, const float* data, float gainL
     const __m256 gr = _mm256_set1_ps(gainR);
     int32_t f = 0;
     for (; f + 8 <= frames; f += 8) {
-        const float* frame = data + 2 * f;
-        const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(frame)),
-                                                  _mm_loadu_ps(frame + 8), 1);
-        const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(frame + 4)),
-                                                   _mm_loadu_ps(frame + 12), 1);
-        addEight<OneBus>(left, right, f, _mm256_shuffle_ps(first, second, 0x88),
-                         _mm256_shuffle_ps(first, second, 0xDD), gl, gr);
+        __m256 l, r;
+        splitEightStereoFrames(data + 2 * f, l, r);
+        addEight<OneBus>(left, right, f, l, r, gl, gr);
     }
     addSamplesOf<2>(left + f, right + f, data + 2 * f, data + 2 * f + 1, gainL, gainR, frames - f);
 }
@@ -582,27 +576,16 @@ addPickedWidest(float* left, float* right, const float* data, bool stereo, uint6
     addPickedWide(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames, end);
 }
 
-bool wideVectors() noexcept {
-    return vectorsupport::wide();
-}
-
-bool widestVectors() noexcept {
-    return vectorsupport::widest();
-}
 #endif
 
 void addSamplesFast(float* left, float* right, const float* data, bool stereo, float gainL,
                     float gainR, int32_t frames) noexcept {
 #ifdef TAMO_WIDE_VOICE_LOOPS
-    if (stereo && wideVectors())
+    if (stereo && vectorsupport::wide())
         return addStereoSamplesWide(left, right, data, gainL, gainR, frames);
-    // 512-bit stores that straddle two cache lines cost more than the
-    // 256-bit ones save, so the widest loop takes only buses on whole lines.
-    const auto busAddresses =
-        reinterpret_cast<uintptr_t>(left) | reinterpret_cast<uintptr_t>(right);
-    if (!stereo && busAddresses % 64 == 0 && widestVectors())
+    if (!stereo && vectorsupport::onWholeCacheLines(left, right) && vectorsupport::widest())
         return addMonoSamplesWidest(left, right, data, gainL, gainR, frames);
-    if (!stereo && wideVectors())
+    if (!stereo && vectorsupport::wide())
         return addMonoSamplesWide(left, right, data, gainL, gainR, frames);
 #endif
     addSamples(left, right, data, stereo, gainL, gainR, frames);
@@ -654,9 +637,9 @@ int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noex
 #ifdef TAMO_WIDE_VOICE_LOOPS
     // Mono picks gain nothing from 512-bit registers: only stereo ones go
     // to the widest loops.
-    if (stereo_ && widestVectors())
+    if (stereo_ && vectorsupport::widest())
         return renderPitchedWidest(left, right, frames);
-    if (wideVectors())
+    if (vectorsupport::wide())
         return renderPitchedWide(left, right, frames);
 #endif
     return renderPitchedWith(left, right, frames, BasePicks());

@@ -5,11 +5,8 @@
 #include <cstdint>
 
 #include "Common/VectorSupport.h"
+#include "voice/StereoFrames.h"
 #include "voice/Voice.h"
-
-#ifdef TAMO_WIDE_VECTORS
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -69,22 +66,14 @@ addRunsBody(const Voice::PlainRun& first, const Voice::PlainRun& second, int32_t
 }
 
 #ifdef TAMO_WIDE_VECTORS
-// Eight frames of a voice's samples as left and right. Stereo frames 0, 1
-// and 4, 5 are loaded into one register, 2, 3 and 6, 7 into another, 128
-// bits at a time, so that one in-lane shuffle each gives the eight left and
-// the eight right samples in order.
+// Eight frames of a voice's samples as left and right.
 template <int32_t Stride>
 [[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
 eightFrames(const float* samples, __m256& left, __m256& right) noexcept {
     if constexpr (Stride == 1) {
         left = right = _mm256_loadu_ps(samples);
     } else {
-        const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(samples)),
-                                                  _mm_loadu_ps(samples + 8), 1);
-        const __m256 second = _mm256_insertf128_ps(
-            _mm256_castps128_ps256(_mm_loadu_ps(samples + 4)), _mm_loadu_ps(samples + 12), 1);
-        left = _mm256_shuffle_ps(first, second, 0x88);
-        right = _mm256_shuffle_ps(first, second, 0xDD);
+        splitEightStereoFrames(samples, left, right);
     }
 }
 
@@ -151,11 +140,8 @@ bool pairablePlainRuns(const Voice::PlainRun& first, const Voice::PlainRun& seco
 void addPlainRuns(const Voice::PlainRun& first, const Voice::PlainRun& second,
                   int32_t frames) noexcept {
 #ifdef TAMO_WIDE_VECTORS
-    // 512-bit stores that straddle two cache lines cost more than the
-    // 256-bit ones save: the widest loop takes only buses on whole lines.
-    const auto busAddresses =
-        reinterpret_cast<uintptr_t>(first.left) | reinterpret_cast<uintptr_t>(first.right);
-    if (!first.stereo && !second.stereo && busAddresses % 64 == 0 && vectorsupport::widest())
+    if (!first.stereo && !second.stereo &&
+        vectorsupport::onWholeCacheLines(first.left, first.right) && vectorsupport::widest())
         return addMonoRunsWidest(first, second, frames);
     if (vectorsupport::wide())
         return addRunsWide(first, second, frames);

@@ -22,6 +22,52 @@ float noise(uint32_t* state) {
     return static_cast<float>(static_cast<int32_t>(*state >> 8) - (1 << 23)) / 9e6f;
 }
 
+// Buses that start with noise, each on a cache line, and a copy of them that
+// the plain loops add into for the expected result. Blocks that start on a
+// cache line too are taken by the widest loops.
+struct NoisyBuses {
+    NoisyBuses(size_t length, uint32_t state) {
+        for (int i = 0; i < kOutputCount; ++i) {
+            buses[i].resize(length + 16);
+            for (float& sample : buses[i])
+                sample = noise(&state);
+            lead[i] = size_t(testfiles::fromCacheLine(buses[i]) - buses[i].data());
+            expected[i] = buses[i];
+        }
+    }
+    // The buses from frame `done` on, as a block's outputs.
+    float** at(size_t done) {
+        for (int i = 0; i < kOutputCount; ++i)
+            outputs[i] = buses[i].data() + lead[i] + done;
+        return outputs;
+    }
+    // The expected buses a voice on output `index` adds into.
+    void expectedSides(int index, float** left, float** right) {
+        *left = expected[index].data() + lead[index];
+        *right = index < 2 ? expected[index + 1].data() + lead[index + 1] : *left;
+    }
+    void expectSameBits() const {
+        for (int i = 0; i < kOutputCount; ++i)
+            EXPECT_EQ(
+                std::memcmp(buses[i].data(), expected[i].data(), buses[i].size() * sizeof(float)),
+                0)
+                << "bus " << i;
+    }
+
+    std::vector<float> buses[kOutputCount];
+    std::vector<float> expected[kOutputCount];
+    size_t lead[kOutputCount];
+    float* outputs[kOutputCount];
+};
+
+// As the manager starts a voice: sounding, then the note.
+void startNote(DrumVoice& voice, int key, int velocity) {
+    voice.state = VoiceState::Sounding;
+    voice.velocity = velocity;
+    voice.volume = 1.0;
+    voice.noteOn(key, velocity / 127.0);
+}
+
 class VoiceLoopTest : public InstrumentFixture {
   protected:
     void SetUp() override {
@@ -48,37 +94,18 @@ class VoiceLoopTest : public InstrumentFixture {
         instrument_->setParameter(kParamPadTune + pad, tune);
         instrument_->setParameter(kParamPadOutput + pad, output);
         DrumVoice voice(instrument_.get());
-        voice.state = VoiceState::Sounding;
-        voice.velocity = 100;
-        voice.volume = 1.0;
-        voice.noteOn(key, 100.0 / 127);
+        startNote(voice, key, 100);
         ASSERT_NE(voice.zone(), nullptr);
 
-        // Each bus starts on a cache line, and some blocks do too: the widest
-        // loops take only those.
         const size_t length = 2 * kFrames + 8192; // room for the slowest rate
-        std::vector<float> buses[kOutputCount];
-        size_t lead[kOutputCount];
-        uint32_t state = 99;
-        for (int i = 0; i < kOutputCount; ++i) {
-            buses[i].resize(length + 16);
-            for (float& sample : buses[i])
-                sample = noise(&state);
-            lead[i] = size_t(testfiles::fromCacheLine(buses[i]) - buses[i].data());
-        }
-        std::vector<float> expected[kOutputCount];
-        for (int i = 0; i < kOutputCount; ++i)
-            expected[i] = buses[i];
+        NoisyBuses buses(length, 99);
 
         const int32_t blocks[] = {64, 64, 1, 3, 64, 100, 511, 4096, 7};
         constexpr int kBlockKinds = sizeof blocks / sizeof blocks[0];
         size_t done = 0;
         for (int b = 0; voice.state != VoiceState::Finished && done < length - 4096; ++b) {
             const int32_t frames = blocks[b % kBlockKinds];
-            float* outputs[kOutputCount];
-            for (int i = 0; i < kOutputCount; ++i)
-                outputs[i] = buses[i].data() + lead[i] + done;
-            voice.render(nullptr, outputs, frames);
+            voice.render(nullptr, buses.at(done), frames);
             done += size_t(frames);
         }
         ASSERT_EQ(voice.state, VoiceState::Finished);
@@ -88,9 +115,8 @@ class VoiceLoopTest : public InstrumentFixture {
         const int32_t stride = zone.stereo ? 2 : 1;
         const float gainL = voice.sampleGainLeft();
         const float gainR = voice.sampleGainRight();
-        const int index = voice.outputIndex();
-        float* left = expected[index].data() + lead[index];
-        float* right = index < 2 ? expected[index + 1].data() + lead[index + 1] : left;
+        float *left, *right;
+        buses.expectedSides(voice.outputIndex(), &left, &right);
         double position = 0.0;
         for (size_t f = 0;; ++f) {
             const int32_t i = voice.pitched() ? static_cast<int32_t>(position) : int32_t(f);
@@ -100,11 +126,7 @@ class VoiceLoopTest : public InstrumentFixture {
             right[f] += zone.samples[stride * i + stride - 1] * gainR;
             position += voice.playbackRate();
         }
-        for (int i = 0; i < kOutputCount; ++i)
-            EXPECT_EQ(
-                std::memcmp(buses[i].data(), expected[i].data(), buses[i].size() * sizeof(float)),
-                0)
-                << "bus " << i;
+        buses.expectSameBits();
     }
 
     std::unique_ptr<TestInstrument> instrument_;
@@ -141,10 +163,7 @@ TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
             DrumVoice* notes[2] = {&first, &second};
             const int velocities[2] = {100, 61};
             for (int n = 0; n < 2; ++n) {
-                notes[n]->state = VoiceState::Sounding;
-                notes[n]->velocity = velocities[n];
-                notes[n]->volume = 1.0;
-                notes[n]->noteOn(keys[n], velocities[n] / 127.0);
+                startNote(*notes[n], keys[n], velocities[n]);
                 ASSERT_NE(notes[n]->zone(), nullptr);
                 ASSERT_FALSE(notes[n]->pitched());
             }
@@ -153,18 +172,7 @@ TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
             ASSERT_NE(gains[0][0], gains[1][0]);
 
             const size_t length = kFrames + 8192;
-            std::vector<float> buses[kOutputCount];
-            size_t lead[kOutputCount];
-            uint32_t state = 5;
-            for (int i = 0; i < kOutputCount; ++i) {
-                buses[i].resize(length + 16);
-                for (float& sample : buses[i])
-                    sample = noise(&state);
-                lead[i] = size_t(testfiles::fromCacheLine(buses[i]) - buses[i].data());
-            }
-            std::vector<float> expected[kOutputCount];
-            for (int i = 0; i < kOutputCount; ++i)
-                expected[i] = buses[i];
+            NoisyBuses buses(length, 5);
 
             const int32_t blocks[] = {64, 64, 1, 3, 64, 100, 511, 4096, 7, 512};
             constexpr int kBlockKinds = sizeof blocks / sizeof blocks[0];
@@ -172,9 +180,7 @@ TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
             size_t done = 0;
             for (int b = 0; second.state != VoiceState::Finished && done < length - 4096; ++b) {
                 const int32_t frames = blocks[b % kBlockKinds];
-                float* outputs[kOutputCount];
-                for (int i = 0; i < kOutputCount; ++i)
-                    outputs[i] = buses[i].data() + lead[i] + done;
+                float** outputs = buses.at(done);
                 Voice::PlainRun runs[2];
                 if (done >= size_t(kLag) && first.plainRun(outputs, frames, &runs[0]) &&
                     second.plainRun(outputs, frames, &runs[1]) &&
@@ -188,8 +194,8 @@ TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
                         first.render(nullptr, outputs, frames);
                     const int32_t start = std::max<int32_t>(kLag - int32_t(done), 0);
                     if (start < frames) {
-                        for (float*& bus : outputs)
-                            bus += start;
+                        for (int i = 0; i < kOutputCount; ++i)
+                            outputs[i] += start;
                         second.render(nullptr, outputs, frames - start);
                     }
                 }
@@ -199,10 +205,9 @@ TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
             ASSERT_EQ(second.state, VoiceState::Finished);
             EXPECT_GT(pairs, 20);
 
-            const int index = first.outputIndex();
-            ASSERT_EQ(second.outputIndex(), index);
-            float* left = expected[index].data() + lead[index];
-            float* right = index < 2 ? expected[index + 1].data() + lead[index + 1] : left;
+            ASSERT_EQ(second.outputIndex(), first.outputIndex());
+            float *left, *right;
+            buses.expectedSides(first.outputIndex(), &left, &right);
             for (int n = 0; n < 2; ++n) {
                 const SampleZone& zone = *notes[n]->zone();
                 const int32_t stride = zone.stereo ? 2 : 1;
@@ -212,11 +217,7 @@ TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
                     right[at] += zone.samples[stride * f + stride - 1] * gains[n][1];
                 }
             }
-            for (int i = 0; i < kOutputCount; ++i)
-                EXPECT_EQ(std::memcmp(buses[i].data(), expected[i].data(),
-                                      buses[i].size() * sizeof(float)),
-                          0)
-                    << "bus " << i;
+            buses.expectSameBits();
         }
 }
 
