@@ -13,6 +13,7 @@
 
 #include "GmDrumMap.h"
 #include "SampleFile.h"
+#include "SampleMapWriter.h"
 
 namespace kitimport {
 
@@ -235,12 +236,6 @@ double mapGain(double gain, const std::string& what, std::vector<std::string>* d
     return std::max(gain, kLeastGain);
 }
 
-std::string gainText(double gain) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f", gain);
-    return text;
-}
-
 } // namespace
 
 std::string kitNameProblem(const std::string& name) {
@@ -452,19 +447,25 @@ std::string mapFieldText(const std::string& text) {
 
 std::string mapText(const KitPlan& plan, const std::string& kitName,
                     const std::string& folderField) {
-    std::string text = "mox samples,\r\n";
-    text += mapFieldText(kitName + " imported by tamo host") + ",\r\n";
-    text += folderField + ",\r\n";
-    text += "pad start length root name file velocities keys gains group limit,\r\n";
+    std::vector<mapfile::MapRecord> records;
     for (const PlannedZone& z : plan.zones) {
-        text += std::to_string(z.pad) + ",0,0," + std::to_string(z.rootKey) + "," + z.name + "," +
-                z.file + "," + std::to_string(z.velocityLow) + "," +
-                std::to_string(z.velocityHigh) + "," + std::to_string(z.keyLow) + "," +
-                std::to_string(z.keyHigh) + "," + gainText(z.gainLeft) + "," +
-                gainText(z.gainRight) + "," + std::to_string(z.group) + "," +
-                std::to_string(z.groupLimit) + ",\r\n";
+        mapfile::MapRecord r;
+        r.pad = z.pad;
+        r.rootKey = z.rootKey;
+        r.name = z.name;
+        r.file = z.file;
+        r.velocityLow = z.velocityLow;
+        r.velocityHigh = z.velocityHigh;
+        r.keyLow = z.keyLow;
+        r.keyHigh = z.keyHigh;
+        r.gainLeft = z.gainLeft;
+        r.gainRight = z.gainRight;
+        r.group = z.group;
+        r.groupLimit = z.groupLimit;
+        records.push_back(r);
     }
-    return text;
+    return mapfile::sampleMapText(mapFieldText(kitName + " imported by tamo host"), folderField,
+                                  records);
 }
 
 // A folder that is removed with its contents when the object goes, unless

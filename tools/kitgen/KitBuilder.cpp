@@ -1,6 +1,5 @@
 #include "KitBuilder.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace kitgen {
@@ -84,19 +83,23 @@ void KitBuilder::write(const ZoneSpec& zone, const SampleFormat& format, const S
     sink("Kits/" + folder + "/" + fileName,
          encodeSound(sound, format, hashOf(folder + "/" + fileName)));
 
-    char line[512];
-    std::snprintf(line, sizeof line, "%d,0,0,%d,%s,%s,%d,%d,%d,%d,1.0,1.0,%d,%d,\r\n", zone.pad,
-                  zone.rootKey, zone.name.c_str(), fileName.c_str(), zone.velocityLow,
-                  zone.velocityHigh, zone.keyLow, zone.keyHigh, zone.group, zone.groupLimit);
-    zoneText += line;
+    mapfile::MapRecord record;
+    record.pad = zone.pad;
+    record.rootKey = zone.rootKey;
+    record.name = zone.name;
+    record.file = fileName;
+    record.velocityLow = zone.velocityLow;
+    record.velocityHigh = zone.velocityHigh;
+    record.keyLow = zone.keyLow;
+    record.keyHigh = zone.keyHigh;
+    record.group = zone.group;
+    record.groupLimit = zone.groupLimit;
+    records.push_back(record);
 }
 
 bool KitBuilder::finish() {
-    std::string text = "mox samples,\r\n";
-    text += "Tamo Drums sample map,\r\n";
-    text += "Kits\\" + folder + ",\r\n";
-    text += "pad start length root name file velocities keys gains group limit,\r\n";
-    text += zoneText;
+    const std::string text =
+        mapfile::sampleMapText("Tamo Drums sample map", "Kits\\" + folder, records);
     sink(mapFile, std::vector<uint8_t>(text.begin(), text.end()));
     return problems.empty();
 }

@@ -9,6 +9,7 @@
 // nothing else; the sample folder is relative to the module's folder and
 // uses backslashes; a zone's root key lies inside its key range.
 
+#include "SampleMapWriter.h"
 #include "SampleWriter.h"
 #include "Sound.h"
 
@@ -66,7 +67,7 @@ class KitBuilder {
     std::string mapFile;
     std::string folder;
     FileSink sink;
-    std::string zoneText;
+    std::vector<mapfile::MapRecord> records;
     std::vector<std::string> problems;
     std::vector<std::string> stems;
 };
