@@ -111,7 +111,7 @@ template <int Block> class SoundingVoices {
   public:
     explicit SoundingVoices(int key) : key_(key) {
         for (int i = 0; i < kVoices; ++i) {
-            voices_.push_back(std::make_unique<DrumVoice>(kit().instrument.get()));
+            voices_.push_back(std::make_unique<DrumVoice>(&kit().instrument->drumEngine()));
             start(*voices_.back(), key_);
             Buses scratch(Block);
             for (int b = 0; b < i * (kStaggerFrames / Block); ++b)
@@ -179,7 +179,7 @@ void addStream(float* __restrict left, float* __restrict right,
 template <int Block> class ReferenceStreams {
   public:
     explicit ReferenceStreams(int key) {
-        DrumVoice voice(kit().instrument.get());
+        DrumVoice voice(&kit().instrument->drumEngine());
         start(voice, key);
         data_ = voice.zone()->samples;
         stereo_ = voice.zone()->stereo;

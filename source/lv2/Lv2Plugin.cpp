@@ -9,9 +9,7 @@
 #include <new>
 
 #include <lv2/atom/util.h>
-#include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
-#include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
 
 #include "Common/BoundedText.h"
@@ -75,7 +73,7 @@ template <typename Message> uint32_t usedSize(const Message& message) noexcept {
 } // namespace
 
 Lv2Plugin::Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule)
-    : DrumInstrument(&Lv2Plugin::engineHost), map_(map), schedule_(schedule) {
+    : map_(map), schedule_(schedule) {
     const auto urid = [map](const char* uri) { return map->map(map->handle, uri); };
     urids_.atomBool = urid(LV2_ATOM__Bool);
     urids_.atomInt = urid(LV2_ATOM__Int);
@@ -104,8 +102,6 @@ Lv2Plugin::Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedul
     urids_.groups = urid(kGroups);
     urids_.stateProgram = urid(kStateProgram);
     urids_.stateProgramNames = urid(kStateProgramNames);
-    urids_.bufMaxBlock = urid(LV2_BUF_SIZE__maxBlockLength);
-    urids_.bufNominalBlock = urid(LV2_BUF_SIZE__nominalBlockLength);
     // The forge maps its URIs here: a host's map may lock or allocate.
     lv2_atom_forge_init(&notifyForge_, const_cast<LV2_URID_Map*>(map));
     for (int32_t i = 0; i < kMaxBlockEvents; ++i) {
@@ -131,43 +127,15 @@ Lv2Plugin* Lv2Plugin::create(double sampleRate, const char* bundlePath,
     auto* plugin = new (std::nothrow) Lv2Plugin(map, schedule);
     if (plugin == nullptr)
         return nullptr;
-    if (!plugin->isComplete()) {
+    if (!plugin->engine_.isComplete()) {
         delete plugin;
         return nullptr;
     }
     std::snprintf(plugin->bundle_, sizeof plugin->bundle_, "%s%s", bundlePath,
                   bundlePath[bundleLength - 1] == '/' ? "" : "/");
-    plugin->setSampleRate(static_cast<float>(sampleRate));
-
-    // The announced block lengths are informative only: run() takes any.
-    const auto* options =
-        static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options));
-    int32_t blockLength = 0;
-    for (int i = 0; options != nullptr && options[i].key != 0; ++i) {
-        const LV2_Options_Option& option = options[i];
-        if (option.type != plugin->urids_.atomInt || option.value == nullptr)
-            continue;
-        const int32_t value = *static_cast<const int32_t*>(option.value);
-        if (option.key == plugin->urids_.bufMaxBlock && value > 0)
-            blockLength = value;
-        else if (option.key == plugin->urids_.bufNominalBlock && value > 0 && blockLength == 0)
-            blockLength = value;
-    }
-    if (blockLength > 0)
-        plugin->setBlockSize(blockLength);
+    // The rate as the module takes it from its host, in single precision.
+    plugin->sampleRate_ = static_cast<float>(sampleRate);
     return plugin;
-}
-
-int32_t TAMO_CALL Lv2Plugin::engineHost(PluginDescriptor* descriptor, int32_t request, int32_t,
-                                        int32_t, void* ptr, float) {
-    if (descriptor == nullptr)
-        return 0;
-    auto* plugin = static_cast<Lv2Plugin*>(EffectBase::fromDescriptor(descriptor));
-    if (request == kHostSendEvents && plugin != nullptr && ptr != nullptr) {
-        plugin->queueEcho(static_cast<const EventList*>(ptr));
-        return 1;
-    }
-    return 0;
 }
 
 // --- ports ---------------------------------------------------------------------
@@ -191,23 +159,22 @@ void Lv2Plugin::activate() {
     // A Kit port already connected chooses the first kit, which saves the
     // first run() a second load.
     if (mapPath_[0] == '\0' && kitPort_ != nullptr && std::isfinite(*kitPort_))
-        setProgram(portProgram(*kitPort_));
+        engine_.selectKit(portProgram(*kitPort_));
     if (mapPath_[0] == '\0') {
         char path[kMapPathCapacity];
-        programMapPath(currentKitIndex(), path, sizeof path);
+        programMapPath(engine_.currentKit(), path, sizeof path);
         LoadResult result;
         loadMap(path, nullptr, &result);
         adoptResult(result);
     }
-    kitPortProgram_ = currentKitIndex();
+    kitPortProgram_ = engine_.currentKit();
     applyAllParameters_ = true;
-    openEventGate();
     active_ = true;
 }
 
 void Lv2Plugin::deactivate() {
     active_ = false;
-    suspend();
+    engine_.requestFreeAllVoices();
 }
 
 void Lv2Plugin::run(uint32_t frames) noexcept {
@@ -222,8 +189,8 @@ void Lv2Plugin::run(uint32_t frames) noexcept {
     blockEvents_.count = 0;
     readMessages(frames);
     if (blockEvents_.count > 0)
-        processEventList(reinterpret_cast<EventList*>(&blockEvents_));
-    processReplace(nullptr, audio_, length);
+        engine_.handleEvents(reinterpret_cast<EventList*>(&blockEvents_));
+    engine_.renderReplace(audio_, length);
     // Outside every engine call: a host that works synchronously loads the
     // kit from inside this request, and the load must find no audio call.
     requestLoad();
@@ -235,7 +202,7 @@ void Lv2Plugin::readControls() noexcept {
         const int32_t program = portProgram(*kitPort_);
         if (program != kitPortProgram_) {
             kitPortProgram_ = program;
-            setProgram(kitPortProgram_);
+            engine_.selectKit(kitPortProgram_);
             applyAllParameters_ = true;
             wantedProgram_ = kitPortProgram_;
             wantedPath_[0] = '\0';
@@ -249,7 +216,7 @@ void Lv2Plugin::readControls() noexcept {
         const float value = *parameterPorts_[i];
         if (applyAllParameters_ || std::memcmp(&value, &appliedValues_[i], sizeof value) != 0) {
             appliedValues_[i] = value;
-            setParameter(static_cast<int32_t>(i), value);
+            engine_.setKitValue(static_cast<int32_t>(i), value);
         }
     }
     applyAllParameters_ = false;
@@ -302,13 +269,13 @@ void Lv2Plugin::readObject(const LV2_Atom_Object* object) noexcept {
         if (pad != nullptr && pad->type == urids_.atomInt && !workInFlight_) {
             const int32_t index = reinterpret_cast<const LV2_Atom_Int*>(pad)->body;
             if (index >= 0 && index < kPadCount)
-                auditionPad(index);
+                engine_.auditionPad(index);
         }
     } else if (type == urids_.echo) {
         const LV2_Atom* enabled = nullptr;
         lv2_atom_object_get(object, urids_.enabled, &enabled, 0);
         if (enabled != nullptr && enabled->type == urids_.atomBool) {
-            setEchoEnabled(reinterpret_cast<const LV2_Atom_Bool*>(enabled)->body != 0);
+            engine_.setEchoEnabled(reinterpret_cast<const LV2_Atom_Bool*>(enabled)->body != 0);
             sendPanelState_ = true;
         }
     }
@@ -370,8 +337,8 @@ LV2_Worker_Status Lv2Plugin::workResponse(uint32_t size, const void* data) noexc
 
 void Lv2Plugin::programMapPath(int32_t program, char* path, size_t capacity) {
     char name[kKitNameSize + 16];
-    if (!getProgramNameAt(0, program, name))
-        name[0] = '\0';
+    copyBounded(name, program >= 0 && program < kProgramCount ? engine_.kit(program).name : "",
+                kKitNameSize);
     if (std::strcmp(name, "Init") == 0)
         std::snprintf(name, sizeof name, "Init %d", static_cast<int>(program + 1));
     std::snprintf(path, capacity, "%s%s%s", bundle_, name, kMapSuffix);
@@ -395,14 +362,13 @@ void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* resu
             !platformResolvePath(enginePath, resolved, sizeof resolved) ||
             !platformNativePath(resolved, result->path, sizeof result->path))
             continue;
-        loadKitMap(resolved);
-        result->zones = loadedZoneCount();
+        result->zones = engine_.loadKitMap(resolved, sampleRate_);
         if (result->zones > 0)
             break;
         result->path[0] = '\0';
     }
     for (int32_t pad = 0; pad < kPadCount; ++pad) {
-        const SampleZone* zone = padZone(pad);
+        const SampleZone* zone = engine_.padZone(pad);
         copyBounded(result->labels[pad], zone != nullptr ? zone->name : "",
                     sizeof result->labels[pad]);
         result->groups[pad] = zone != nullptr ? zone->group : 0;
@@ -416,20 +382,15 @@ void Lv2Plugin::adoptResult(const LoadResult& result) noexcept {
 
 // --- notifications -------------------------------------------------------------------
 
-void Lv2Plugin::queueEcho(const EventList* events) noexcept {
-    for (int32_t i = 0; i < events->count && echoCount_ < kMaxPendingEchoes; ++i) {
-        const MidiEvent* event = eventAt(events, i);
-        if (event == nullptr)
-            continue;
-        PendingEcho& echo = echoes_[echoCount_++];
-        echo.frame = event->deltaFrames > 0 ? event->deltaFrames : 0;
-        // A note-on of velocity 0 goes out as the note-off it stands for.
-        const bool off = event->midiData[2] == 0;
-        echo.bytes[0] = static_cast<uint8_t>(
-            off ? (event->midiData[0] & 0x0F) | LV2_MIDI_MSG_NOTE_OFF : event->midiData[0]);
-        echo.bytes[1] = event->midiData[1];
-        echo.bytes[2] = off ? 0x40 : event->midiData[2];
-    }
+void Lv2Plugin::echoNote(int32_t key, int32_t velocity, int32_t delta) noexcept {
+    if (echoCount_ >= kMaxPendingEchoes)
+        return;
+    PendingEcho& echo = echoes_[echoCount_++];
+    echo.frame = delta > 0 ? delta : 0;
+    // Velocity 0 goes out as the note-off it stands for.
+    echo.bytes[0] = velocity == 0 ? LV2_MIDI_MSG_NOTE_OFF : LV2_MIDI_MSG_NOTE_ON;
+    echo.bytes[1] = static_cast<uint8_t>(key);
+    echo.bytes[2] = static_cast<uint8_t>(velocity == 0 ? 0x40 : velocity);
 }
 
 void Lv2Plugin::writeMapPath(LV2_Atom_Forge* forge) noexcept {
@@ -468,16 +429,16 @@ void Lv2Plugin::writePanelState(LV2_Atom_Forge* forge, int64_t frame, int32_t li
     lv2_atom_forge_key(forge, urids_.padLights);
     lv2_atom_forge_int(forge, lights);
     lv2_atom_forge_key(forge, urids_.enabled);
-    lv2_atom_forge_bool(forge, echoEnabled());
+    lv2_atom_forge_bool(forge, engine_.echoEnabled());
     lv2_atom_forge_pop(forge, &object);
 }
 
 void Lv2Plugin::writeNotifications(uint32_t frames) noexcept {
     int32_t lights = 0;
     for (int32_t pad = 0; pad < kPadCount; ++pad)
-        if (padSounding(pad))
+        if (engine_.padSounding(pad))
             lights |= 1 << pad;
-    const bool echo = echoEnabled();
+    const bool echo = engine_.echoEnabled();
     if (lights != lastLights_ || echo != lastEcho_)
         sendPanelState_ = true;
 
@@ -534,7 +495,7 @@ void Lv2Plugin::writeNotifications(uint32_t frames) noexcept {
 
 LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle,
                                  const LV2_Feature* const* features) {
-    const int32_t program = currentKitIndex();
+    const int32_t program = engine_.currentKit();
     store(handle, urids_.stateProgram, &program, sizeof program, urids_.atomInt,
           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 
@@ -546,8 +507,7 @@ LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handl
     lv2_atom_forge_tuple(&forge, &tuple);
     for (int32_t i = 0; i < kProgramCount; ++i) {
         char name[kKitNameSize];
-        if (!getProgramNameAt(0, i, name))
-            name[0] = '\0';
+        copyBounded(name, engine_.kit(i).name, sizeof name);
         lv2_atom_forge_string(&forge, name, static_cast<uint32_t>(std::strlen(name)));
     }
     lv2_atom_forge_pop(&forge, &tuple);
@@ -591,22 +551,21 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
                 char name[kKitNameSize];
                 copyBounded(name, static_cast<const char*>(LV2_ATOM_BODY_CONST(item)),
                             std::min<size_t>(sizeof name, item->size));
-                setProgram(program);
-                setProgramName(name);
+                copyBounded(engine_.kit(program).name, name, kKitNameSize);
             }
             ++program;
             item = lv2_atom_tuple_next(item);
         }
     }
 
-    int32_t program = currentKitIndex();
+    int32_t program = engine_.currentKit();
     const void* stored = retrieve(handle, urids_.stateProgram, &size, &type, &flags);
     if (stored != nullptr && type == urids_.atomInt && size == sizeof(int32_t)) {
         std::memcpy(&program, stored, sizeof program);
         if (program < 0 || program >= kProgramCount)
-            program = currentKitIndex();
+            program = engine_.currentKit();
     }
-    setProgram(program);
+    engine_.selectKit(program);
     kitPortProgram_ = program;
     applyAllParameters_ = true;
     wantedProgram_ = -1;

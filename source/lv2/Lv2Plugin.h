@@ -1,6 +1,6 @@
-// The drum instrument as an LV2 plug-in: the module's own engine (the kits,
-// the key map, the voice manager) behind LV2 ports, atom messages, the worker
-// and the state extension.
+// The drum instrument as an LV2 plug-in: a drum engine of its own (the kits,
+// the key map, the voices) behind LV2 ports, atom messages, the worker and
+// the state extension.
 //
 // Threads, as LV2 names them:
 // - instantiation (instantiate, activate, deactivate, save, restore, the
@@ -26,7 +26,8 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
-#include "instrument/DrumInstrument.h"
+#include "host/PluginTypes.h"
+#include "instrument/DrumEngine.h"
 #include "lv2/Lv2Protocol.h"
 #include "samples/SampleZone.h"
 
@@ -47,7 +48,6 @@ struct Urids {
     LV2_URID sampleMap, audition, pad, echo, enabled, panelState, padLights, padLabels, labels,
         groups;
     LV2_URID stateProgram, stateProgramNames;
-    LV2_URID bufMaxBlock, bufNominalBlock;
 };
 
 // What run() asks the worker for, and what the worker answers. Only the used
@@ -64,12 +64,12 @@ struct LoadResult {
     char path[kMapPathCapacity]; // the map now loaded
 };
 
-class Lv2Plugin : public DrumInstrument {
+class Lv2Plugin final : private EchoTarget {
   public:
     // Null when a required feature is missing or memory ran out.
     static Lv2Plugin* create(double sampleRate, const char* bundlePath,
                              const LV2_Feature* const* features);
-    ~Lv2Plugin() override;
+    ~Lv2Plugin();
 
     void connectPort(uint32_t port, void* data) noexcept;
     void activate();
@@ -85,11 +85,6 @@ class Lv2Plugin : public DrumInstrument {
     LV2_State_Status restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                              const LV2_Feature* const* features);
 
-    // The host callback the engine is built with: echoed notes and the
-    // engine's requests arrive here.
-    static int32_t TAMO_CALL engineHost(PluginDescriptor* descriptor, int32_t request,
-                                        int32_t index, int32_t value, void* ptr, float opt);
-
   private:
     explicit Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedule);
 
@@ -101,7 +96,8 @@ class Lv2Plugin : public DrumInstrument {
     void writeMapPath(LV2_Atom_Forge* forge) noexcept;
     void writeLabels(LV2_Atom_Forge* forge) noexcept;
     void writePanelState(LV2_Atom_Forge* forge, int64_t frame, int32_t lights) noexcept;
-    void queueEcho(const EventList* events) noexcept;
+    // An audition's note (from inside run()), sent at its frame.
+    void echoNote(int32_t key, int32_t velocity, int32_t delta) noexcept override;
 
     // Loads one map (native path) into the engine and fills `result`; falls
     // back to `fallback` when the map gives no zones. Not on the audio thread.
@@ -109,6 +105,8 @@ class Lv2Plugin : public DrumInstrument {
     void programMapPath(int32_t program, char* path, size_t capacity);
     void adoptResult(const LoadResult& result) noexcept;
 
+    DrumEngine engine_{this};
+    double sampleRate_ = 44100.0;
     Urids urids_{};
     const LV2_URID_Map* map_;
     const LV2_Worker_Schedule* schedule_;

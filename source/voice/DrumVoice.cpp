@@ -9,20 +9,19 @@
 #endif
 
 #include "Common/VectorSupport.h"
-#include "instrument/DrumInstrument.h"
+#include "instrument/DrumEngine.h"
 #include "samples/SampleZone.h"
 #include "voice/StereoFrames.h"
 #include "voice/VoiceGroup.h"
 
-DrumVoice::DrumVoice(DrumInstrument* instrument) noexcept
-    : Voice(instrument, 0), instrument_(instrument) {
+DrumVoice::DrumVoice(DrumEngine* engine) noexcept : Voice(nullptr, 0), engine_(engine) {
     leftGain = 1.0;
     rightGain = 1.0;
 }
 
 void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
-    const SampleZone* found = instrument_->zoneAt(noteKey, velocity);
-    if (instrument_->loadingCounter() != 0 || found == nullptr || found->pad < 0 ||
+    const SampleZone* found = engine_->zoneAt(noteKey, velocity);
+    if (engine_->loadingCounter() != 0 || found == nullptr || found->pad < 0 ||
         found->pad >= kPadCount || found->samples == nullptr) {
         zone_ = nullptr;
         state = VoiceState::Finished;
@@ -40,23 +39,23 @@ void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
     pad_ = found->pad;
 
     // Every parameter of the note is read once, here.
-    const double sensitivity = instrument_->kitValue(kParamVelocity);
+    const double sensitivity = engine_->kitValue(kParamVelocity);
     const double level = volume * ((1.0 - sensitivity) * 0.5 + sensitivity * noteVelocityLevel);
-    leftGain = instrument_->padGain(pad_, false) * level;
-    rightGain = instrument_->padGain(pad_, true) * level;
+    leftGain = engine_->padGain(pad_, false) * level;
+    rightGain = engine_->padGain(pad_, true) * level;
     sampleGainLeft_ = static_cast<float>(found->gainLeft * leftGain);
     sampleGainRight_ = static_cast<float>(found->gainRight * rightGain);
 
     pitched_ = false;
     // Limited before the conversion: a host may send any float, and a value
     // outside the int range (or NaN) has no integer part to take.
-    const float output = instrument_->kitValue(kParamPadOutput + pad_) * 5.0f;
+    const float output = engine_->kitValue(kParamPadOutput + pad_) * 5.0f;
     outputIndex_ = output >= 5.0f ? 5 : output >= 0.0f ? static_cast<int32_t>(output) : 0;
 
     // The kit keeps whatever value the host sent; the rate formulas are only
     // meaningful for 0..1 (a tune below -0.4 would read backwards from the
     // sample's start, a huge one past any index), so the tune is held there.
-    double tune = instrument_->kitValue(kParamPadTune + pad_);
+    double tune = engine_->kitValue(kParamPadTune + pad_);
     if (tune < 0.0)
         tune = 0.0;
     else if (tune > 1.0)
@@ -71,12 +70,12 @@ void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
     }
 
     if (found->groupLimit != 0)
-        if (VoiceGroup* group = instrument_->voiceGroup(found->group))
+        if (VoiceGroup* group = engine_->voiceGroup(found->group))
             groupEntry_ = group->join(this);
 }
 
 bool DrumVoice::release(double) noexcept {
-    if (instrument_->loadingCounter() == 0)
+    if (engine_->loadingCounter() == 0)
         return true; // one-shot: plays on to its end
     leaveGroup();
     return false;
@@ -91,7 +90,7 @@ bool DrumVoice::steal() noexcept {
 void DrumVoice::onFree() noexcept {
     if (state != VoiceState::Sounding)
         return;
-    instrument_->setPadSounding(pad_, false);
+    engine_->setPadSounding(pad_, false);
     leaveGroup();
 }
 
@@ -99,13 +98,13 @@ void DrumVoice::leaveGroup() noexcept {
     if (groupEntry_ == nullptr)
         return;
     if (zone_ != nullptr)
-        if (VoiceGroup* group = instrument_->voiceGroup(zone_->group))
+        if (VoiceGroup* group = engine_->voiceGroup(zone_->group))
             group->leave(groupEntry_);
     groupEntry_ = nullptr;
 }
 
 void DrumVoice::finishNote() noexcept {
-    instrument_->setPadSounding(pad_, false);
+    engine_->setPadSounding(pad_, false);
     state = VoiceState::Finished;
     stealing = false;
     leaveGroup();
@@ -118,7 +117,7 @@ void DrumVoice::render(float**, float** outputs, int32_t frames) noexcept {
         finishNote();
         return;
     }
-    instrument_->setPadSounding(pad_, true);
+    engine_->setPadSounding(pad_, true);
 
     float* left = outputs[outputIndex_];
     float* right = outputIndex_ < 2 ? outputs[outputIndex_ + 1] : left;
@@ -154,7 +153,7 @@ bool DrumVoice::plainRun(float** outputs, int32_t frames, PlainRun* run) noexcep
 }
 
 void DrumVoice::plainRunDone(int32_t frames) noexcept {
-    instrument_->setPadSounding(pad_, true);
+    engine_->setPadSounding(pad_, true);
     framesRemaining_ -= frames;
     cursor_ += (stereo_ ? 2 : 1) * frames;
     if (framesRemaining_ <= 0)

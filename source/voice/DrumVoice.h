@@ -1,6 +1,6 @@
 // A voice that plays one sample zone of one pad, as a one-shot.
 //
-// At note start it looks its zone up in the instrument's key map, works out
+// At note start it looks its zone up in the engine's key map, works out
 // its two gains from the velocity, the channel volume, the kit's master and
 // pad parameters and the zone's own gains, takes its output from the pad's Out
 // parameter and its playback rate from the pad's Tune parameter, and joins the
@@ -22,7 +22,7 @@
 #include "voice/PitchedSteps.h"
 #include "voice/Voice.h"
 
-class DrumInstrument;
+class DrumEngine;
 struct GroupEntry;
 struct SampleZone;
 
@@ -30,7 +30,7 @@ constexpr int32_t kFadeFrames = 64;
 
 class DrumVoice : public Voice {
   public:
-    explicit DrumVoice(DrumInstrument* instrument) noexcept;
+    explicit DrumVoice(DrumEngine* engine) noexcept;
 
     void noteOn(int32_t key, double velocityLevel) noexcept override;                // 1
     bool release(double value) noexcept override;                                    // 2
@@ -68,7 +68,7 @@ class DrumVoice : public Voice {
     int32_t renderPitchedWidest(float* left, float* right, int32_t frames) noexcept;
     void renderUnpitched(float* left, float* right, int32_t frames) noexcept;
 
-    DrumInstrument* instrument_;
+    DrumEngine* engine_;
     double position_ = 0.0;
     pitched::ExactRun run_; // what is left of the current run of exact steps
     double playbackRate_ = 0.0;

@@ -46,6 +46,12 @@ VoiceManager::VoiceManager(EffectBase* owner) noexcept : owner_(owner) {
         channels_[channel].program = static_cast<int16_t>(channel);
 }
 
+VoiceManager::VoiceManager(int32_t inputCount, int32_t outputCount) noexcept
+    : VoiceManager(nullptr) {
+    fixedInputs_ = inputCount;
+    fixedOutputs_ = outputCount;
+}
+
 VoiceManager::~VoiceManager() {
     for (int32_t guard = 0; soundingHead_ != nullptr && guard <= capacity_; ++guard)
         freeVoice(soundingHead_);
@@ -573,9 +579,10 @@ void VoiceManager::pushSoundingFront(Voice* voice) noexcept {
 }
 
 int32_t VoiceManager::bufferCount(bool outputs) const noexcept {
-    if (owner_ == nullptr)
-        return 0;
-    const PluginDescriptor* descriptor = owner_->descriptor();
-    const int32_t count = outputs ? descriptor->outputCount : descriptor->inputCount;
+    int32_t count = outputs ? fixedOutputs_ : fixedInputs_;
+    if (owner_ != nullptr) {
+        const PluginDescriptor* descriptor = owner_->descriptor();
+        count = outputs ? descriptor->outputCount : descriptor->inputCount;
+    }
     return std::min(std::max(count, 0), kMaxBufferChannels);
 }

@@ -47,6 +47,8 @@ class VoiceManager {
     // The owner's descriptor gives the numbers of input and output buffers;
     // they are read at every render, so they may be set after construction.
     explicit VoiceManager(EffectBase* owner) noexcept;
+    // A manager without an owner object, for a fixed number of buffers.
+    VoiceManager(int32_t inputCount, int32_t outputCount) noexcept;
 
     // Frees every sounding voice, then deletes all voices.
     virtual ~VoiceManager();
@@ -131,6 +133,8 @@ class VoiceManager {
     Voice* soundingHead_ = nullptr;
     Voice* soundingTail_ = nullptr;
     EffectBase* owner_;
+    int32_t fixedInputs_ = 0; // the buffer counts when there is no owner
+    int32_t fixedOutputs_ = 0;
     int32_t capacity_ = 0;
     int32_t soundingCount_ = 0;
 

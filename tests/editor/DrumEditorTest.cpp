@@ -203,7 +203,7 @@ TEST_F(DrumEditorTest, PadClickSelectsAndPlaysOnceAndLightsFollowTheSound) {
     EXPECT_FLOAT_EQ(kLightSelected, light(4));
 
     // Another pad sounding while pad 4 stays selected shows red.
-    plugin->setPadSounding(1, true);
+    plugin->drumEngine().setPadSounding(1, true);
     editor->idle();
     EXPECT_FLOAT_EQ(kLightSounding, light(1));
     EXPECT_EQ(1, static_cast<OverlayStepSwitch*>(editor->padLight(1))->stateIndex());

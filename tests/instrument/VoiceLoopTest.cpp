@@ -93,7 +93,7 @@ class VoiceLoopTest : public InstrumentFixture {
         const int pad = key == 36 ? 0 : 1;
         instrument_->setParameter(kParamPadTune + pad, tune);
         instrument_->setParameter(kParamPadOutput + pad, output);
-        DrumVoice voice(instrument_.get());
+        DrumVoice voice(&instrument_->drumEngine());
         startNote(voice, key, 100);
         ASSERT_NE(voice.zone(), nullptr);
 
@@ -159,7 +159,7 @@ TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
                 instrument_->setParameter(kParamPadTune + pad, 0.5f);
                 instrument_->setParameter(kParamPadOutput + pad, output);
             }
-            DrumVoice first(instrument_.get()), second(instrument_.get());
+            DrumVoice first(&instrument_->drumEngine()), second(&instrument_->drumEngine());
             DrumVoice* notes[2] = {&first, &second};
             const int velocities[2] = {100, 61};
             for (int n = 0; n < 2; ++n) {

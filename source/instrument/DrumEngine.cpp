@@ -1,0 +1,278 @@
+#include "instrument/DrumEngine.h"
+
+#include <new>
+
+#include "Common/BoundedText.h"
+#include "samples/SampleMap.h"
+#include "samples/SampleZone.h"
+#include "voice/DrumVoice.h"
+#include "voice/GroupEntryPool.h"
+#include "voice/VoiceGroup.h"
+#include "voice/VoiceManager.h"
+
+namespace {
+
+constexpr int32_t kInitialGroupLimit = 128;
+constexpr int32_t kLoadGroupLimit = 32;
+
+bool validProgram(int32_t program) {
+    return program >= 0 && program < kProgramCount;
+}
+bool validParameter(int32_t index) {
+    return index >= 0 && index < kKitParameterCount;
+}
+
+} // namespace
+
+DrumEngine::DrumEngine(EchoTarget* echo) noexcept : echo_(echo) {
+    for (auto& indicator : padSounding_)
+        indicator.store(0, std::memory_order_relaxed);
+    for (auto& cell : padFirstCell_)
+        cell = -1;
+    for (auto& cell : zoneTable_)
+        cell = nullptr;
+    for (auto& group : voiceGroups_)
+        group = nullptr;
+
+    for (auto& kit : kits_)
+        kit = new (std::nothrow) DrumKit();
+
+    // The voices: manager, 32 voices, the pool and the 32 groups.
+    voiceManager_ = new (std::nothrow) VoiceManager(0, kOutputCount);
+    if (voiceManager_ != nullptr)
+        for (int32_t i = 0; i < kVoiceCount; ++i)
+            if (auto* voice = new (std::nothrow) DrumVoice(this))
+                voiceManager_->addVoice(voice);
+    groupEntryPool_ = new (std::nothrow) GroupEntryPool();
+    if (groupEntryPool_ != nullptr)
+        for (auto& group : voiceGroups_)
+            group = new (std::nothrow) VoiceGroup(groupEntryPool_, kInitialGroupLimit);
+
+    if (!isComplete())
+        return;
+    for (int32_t i = 0; i < kProgramCount; ++i)
+        copyBounded(kits_[i]->name, kitBankName(i), kKitNameSize);
+}
+
+bool DrumEngine::isComplete() const noexcept {
+    for (const auto* kit : kits_)
+        if (kit == nullptr || !kit->isComplete())
+            return false;
+    for (const auto* group : voiceGroups_)
+        if (group == nullptr)
+            return false;
+    return voiceManager_ != nullptr && voiceManager_->capacity() == kVoiceCount &&
+           groupEntryPool_ != nullptr;
+}
+
+DrumEngine::~DrumEngine() {
+    for (auto& kit : kits_) {
+        delete kit;
+        kit = nullptr;
+    }
+    releaseSamples();
+}
+
+void DrumEngine::releaseSamples() {
+    audioGate_.raise();
+    // Voices still sounding leave their groups through their zones, so they
+    // are stopped before the zones go.
+    if (voiceManager_ != nullptr)
+        voiceManager_->freeAllVoices();
+    releaseZones(zoneTable_);
+    delete voiceManager_;
+    voiceManager_ = nullptr;
+    for (auto& group : voiceGroups_) {
+        delete group;
+        group = nullptr;
+    }
+    delete groupEntryPool_;
+    groupEntryPool_ = nullptr;
+    audioGate_.lower();
+}
+
+// --- kits and parameters ------------------------------------------------------------
+
+void DrumEngine::selectKit(int32_t program) noexcept {
+    if (validProgram(program))
+        currentKit_.store(program, std::memory_order_relaxed);
+}
+
+float DrumEngine::kitValue(int32_t index) const noexcept {
+    if (!validParameter(index))
+        return 0.0f;
+    return kits_[currentKit()]->parameters[index]->value.load(std::memory_order_relaxed);
+}
+
+bool DrumEngine::setKitValue(int32_t index, float value) noexcept {
+    if (!validParameter(index))
+        return false;
+    kits_[currentKit()]->parameters[index]->value.store(value, std::memory_order_relaxed);
+    return true;
+}
+
+float DrumEngine::padGain(int32_t pad, bool right) const noexcept {
+    const float volume = kitValue(kParamPadVolume + pad);
+    const float pan = kitValue(kParamPadPan + pad);
+    const double share = right ? static_cast<double>(pan) : 1.0 - static_cast<double>(pan);
+    return static_cast<float>(volume * share * 2.0 * kitValue(kParamVolume));
+}
+
+// --- audio side -----------------------------------------------------------------------
+
+void DrumEngine::drainRequests() noexcept {
+    EngineRequest request;
+    while (requests_.pop(&request)) {
+        if (request.kind == EngineRequest::Kind::FreeAllVoices)
+            voiceManager_->freeAllVoices();
+        else
+            voiceManager_->noteOn(0, request.key, request.velocity, 0);
+    }
+    // Looked at first, so that a block without a request takes no locked
+    // exchange.
+    if (freeAllRequested_.load(std::memory_order_acquire) && freeAllRequested_.exchange(false))
+        voiceManager_->freeAllVoices();
+}
+
+void DrumEngine::handleEvents(EventList* events) noexcept {
+    AudioCall call(audioGate_);
+    if (!call.engineAvailable())
+        return;
+    drainRequests();
+    if (events != nullptr)
+        voiceManager_->processEvents(events);
+}
+
+// A host may pass null for an output it does not use. Such outputs get the
+// discard buffer, so voices routed there advance without writing anywhere;
+// a block longer than that buffer is then rendered as silence instead.
+float** DrumEngine::usableOutputs(float** outputs, int32_t frames, float** substitutes) noexcept {
+    bool substituted = false;
+    for (int32_t bus = 0; bus < kOutputCount; ++bus) {
+        substitutes[bus] = outputs[bus] != nullptr ? outputs[bus] : discardBuffer_;
+        substituted = substituted || outputs[bus] == nullptr;
+    }
+    if (!substituted)
+        return outputs;
+    return frames <= kDiscardFrames ? substitutes : nullptr;
+}
+
+void DrumEngine::renderAdd(float** outputs, int32_t frames) noexcept {
+    AudioCall call(audioGate_);
+    if (!call.engineAvailable() || outputs == nullptr)
+        return;
+    float* substitutes[kOutputCount];
+    float** buses = usableOutputs(outputs, frames, substitutes);
+    if (buses == nullptr)
+        return;
+    drainRequests();
+    voiceManager_->render(nullptr, buses, frames);
+}
+
+void DrumEngine::renderReplace(float** outputs, int32_t frames) noexcept {
+    AudioCall call(audioGate_);
+    if (outputs == nullptr)
+        return;
+    float* substitutes[kOutputCount];
+    float** buses = usableOutputs(outputs, frames, substitutes);
+    if (call.engineAvailable() && buses != nullptr) {
+        drainRequests();
+        voiceManager_->renderReplacing(nullptr, buses, frames);
+        return;
+    }
+    for (int32_t bus = 0; bus < kOutputCount; ++bus)
+        if (outputs[bus] != nullptr)
+            for (int32_t i = 0; i < frames; ++i)
+                outputs[bus][i] = 0.0f;
+}
+
+// --- requests -----------------------------------------------------------------------------
+
+void DrumEngine::auditionPad(int32_t pad) {
+    const SampleZone* zone = padZone(pad);
+    if (zone == nullptr)
+        return;
+    const int16_t key = zone->rootKey;
+    requests_.push({EngineRequest::Kind::Audition, key, static_cast<int16_t>(kAuditionVelocity)});
+    if (echoToHost_.load() && echo_ != nullptr) {
+        echo_->echoNote(key, kAuditionVelocity, 0);
+        echo_->echoNote(key, 0, kEchoNoteOffDelta);
+    }
+}
+
+void DrumEngine::requestFreeAllVoices() noexcept {
+    if (!requests_.push({EngineRequest::Kind::FreeAllVoices, 0, 0}))
+        freeAllRequested_.store(true);
+}
+
+// --- key map --------------------------------------------------------------------------------
+
+const SampleZone* DrumEngine::padZone(int32_t pad) const noexcept {
+    if (pad < 0 || pad >= kPadCount || padFirstCell_[pad] < 0)
+        return nullptr;
+    const SampleZone* zone = zoneTable_[padFirstCell_[pad]];
+    return zone != nullptr && zone->samples != nullptr ? zone : nullptr;
+}
+
+int32_t DrumEngine::padFirstCell(int32_t pad) const noexcept {
+    return pad >= 0 && pad < kPadCount ? padFirstCell_[pad] : -1;
+}
+
+bool DrumEngine::padSounding(int32_t pad) const noexcept {
+    return pad >= 0 && pad < kPadCount && padSounding_[pad].load(std::memory_order_relaxed) != 0;
+}
+
+const SampleZone* DrumEngine::zoneAt(int32_t key, int32_t velocity) const noexcept {
+    if (key < 0 || key >= kMidiKeyCount || velocity < 0 || velocity >= kMidiVelocityCount)
+        return nullptr;
+    return zoneTable_[key * kMidiVelocityCount + velocity];
+}
+
+VoiceGroup* DrumEngine::voiceGroup(int32_t group) const noexcept {
+    return group >= 0 && group < kVoiceGroupCount ? voiceGroups_[group] : nullptr;
+}
+
+// --- kit loading ------------------------------------------------------------------------------
+
+int32_t DrumEngine::loadKitMap(const char* mapFileName, double sampleRate) {
+    if (!isComplete())
+        return 0;
+    audioGate_.raise();
+    // The engine is ours until lower(): carry out what the user-interface side
+    // queued, then stop every voice (with the counter raised each drum voice
+    // leaves its group and is freed at once).
+    drainRequests();
+    voiceManager_->allNotesOff();
+
+    zonesLoaded_ = 0;
+    for (auto& indicator : padSounding_)
+        indicator.store(0, std::memory_order_relaxed);
+    for (auto& cell : padFirstCell_)
+        cell = -1;
+    for (auto* group : voiceGroups_) {
+        group->clear();
+        group->setLimit(kLoadGroupLimit);
+    }
+    groupEntryPool_->reset();
+
+    zonesLoaded_ = loadSampleMap(mapFileName, zoneTable_, sampleRate);
+
+    for (int32_t cell = 0; cell < kKeyMapCells; ++cell) {
+        SampleZone* zone = zoneTable_[cell];
+        if (zone == nullptr)
+            continue;
+        if (zone->pad >= 0 && zone->pad < kPadCount && padFirstCell_[zone->pad] == -1 &&
+            zone->samples != nullptr)
+            padFirstCell_[zone->pad] = cell;
+        if (zone->groupLimit != 0) {
+            if (zone->group >= 0 && zone->group < kVoiceGroupCount) {
+                voiceGroups_[zone->group]->setLimit(zone->groupLimit);
+            } else {
+                zone->group = 0;
+                zone->groupLimit = 0;
+            }
+        }
+    }
+    audioGate_.lower();
+    return zonesLoaded_;
+}
