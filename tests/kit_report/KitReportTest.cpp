@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -202,6 +203,51 @@ TEST_F(KitReportTest, MachineKitsKeepTheirCharacter) {
     const std::vector<ReportRow>& electro2 = reportOf("GM Electro2 Drumset.txt");
     EXPECT_LT(hardest(electro2, 36).attack, 0.003);
     EXPECT_GT(hardest(electro2, 36).above1kDb, -25.0) << "the clicky kick clicks";
+}
+
+// A kit set against itself lies inside; a reference whose snares are all
+// darker shows the kit's snare outside, and nothing of families the
+// reference lacks. The sheet has a cell per pad.
+TEST_F(KitReportTest, ComparesWithAReferenceAndDrawsASheet) {
+    const std::vector<ReportRow>& real = reportOf("GM Real Drumset.txt");
+    EXPECT_TRUE(kitreport::compareWithReference(real, real).empty());
+
+    std::vector<ReportRow> reference;
+    for (const ReportRow& snare : real) {
+        if (snare.pad == 2) { // keys 38 and 40
+            ReportRow r = snare;
+            r.pad = 0;
+            r.name = "Snare-Layer.wav";
+            r.measures.centroidHz *= 0.5;
+            reference.push_back(r);
+        }
+    }
+    const std::vector<kitreport::Deviation> out = kitreport::compareWithReference(real, reference);
+    ASSERT_EQ(out.size(), 2u);
+    for (const kitreport::Deviation& d : out) {
+        EXPECT_EQ(d.family, kitreport::Family::Snare);
+        EXPECT_EQ(d.measure, "centroid Hz");
+    }
+    EXPECT_EQ(out[0].value, hardest(real, 38).centroidHz);
+
+    const std::vector<const ReportRow*> drawn = kitreport::sheetRows(real);
+    std::set<int> keys;
+    for (const ReportRow* r : drawn) {
+        EXPECT_TRUE(keys.insert(r->rootKey).second) << "key " << r->rootKey << " drawn twice";
+        EXPECT_EQ(r->velocityHigh, 127);
+    }
+    EXPECT_EQ(keys.size(), 24u);
+    testfiles::ScratchFolder folder("kit-sheet");
+    std::string error;
+    ASSERT_TRUE(kitreport::writeSheet(folder.file("real.png"), drawn, error)) << error;
+    const testfiles::Bytes png = testfiles::readFileBytes(folder.file("real.png"));
+    ASSERT_GT(png.size(), 24u);
+    auto be32 = [&](std::size_t at) {
+        return static_cast<uint32_t>(png[at]) << 24 | static_cast<uint32_t>(png[at + 1]) << 16 |
+               static_cast<uint32_t>(png[at + 2]) << 8 | png[at + 3];
+    };
+    EXPECT_EQ(be32(16), 6u + 4u * (320u + 6u)); // four cells to a line
+    EXPECT_EQ(be32(20), 6u + 6u * (60u + 2u + 150u + 6u));
 }
 
 } // namespace

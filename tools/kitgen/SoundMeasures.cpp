@@ -2,6 +2,7 @@
 
 #include "SynthMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -343,6 +344,190 @@ SoundMeasures measureSound(const Sound& s) {
     const double total = measureSpectrum(mono, s.rate, m);
     if (total > 0.0) {
         m.fundamentalHz = fundamentalOf(mono, onset, s.rate, total * 1e-14);
+    }
+    return m;
+}
+
+namespace {
+
+constexpr std::size_t kLineFrames = 8192;
+constexpr std::size_t kSegmentFrames = 2048;
+constexpr double kStrikeSeconds = 0.046;
+constexpr double kTailFloor = 0.01; // -40 dB
+
+std::size_t onsetOf(const std::vector<double>& mono, double peak) {
+    std::size_t onset = 0;
+    while (onset < mono.size() && std::fabs(mono[onset]) < peak * 0.1) {
+        ++onset;
+    }
+    return onset;
+}
+
+// Power spectrum of frames [from, to) of x in half-overlapping windows.
+std::vector<double> segmentPower(const std::vector<double>& x, std::size_t from, std::size_t to,
+                                 std::size_t size) {
+    std::vector<double> power(size / 2 + 1, 0.0);
+    if (to > x.size()) {
+        to = x.size();
+    }
+    if (from >= to) {
+        return power;
+    }
+    const std::vector<double> part(x.begin() + static_cast<std::ptrdiff_t>(from),
+                                   x.begin() + static_cast<std::ptrdiff_t>(to));
+    const std::ptrdiff_t hop = static_cast<std::ptrdiff_t>(size / 2);
+    for (std::ptrdiff_t at = -hop; at < static_cast<std::ptrdiff_t>(part.size()); at += hop) {
+        addWindowPower(part, at, size, power);
+    }
+    return power;
+}
+
+double centroidOf(const std::vector<double>& power, double binHz) {
+    double total = 0.0;
+    double weighted = 0.0;
+    for (std::size_t k = 1; k < power.size(); ++k) {
+        total += power[k];
+        weighted += power[k] * static_cast<double>(k) * binHz;
+    }
+    return total > 0.0 ? weighted / total : 0.0;
+}
+
+void measureLines(const std::vector<double>& mono, double rate, CharacterMeasures& m) {
+    const std::vector<double> power = segmentPower(mono, 0, mono.size(), kLineFrames);
+    const double binHz = rate / static_cast<double>(kLineFrames);
+    const std::size_t low = static_cast<std::size_t>(1000.0 / binHz);
+    std::size_t high = static_cast<std::size_t>(16000.0 / binHz);
+    if (high + 4 >= power.size()) {
+        high = power.size() - 5;
+    }
+    const std::size_t half = static_cast<std::size_t>(200.0 / binHz);
+    std::vector<double> floor(power.size(), 0.0);
+    std::vector<double> around;
+    double band = 0.0;
+    for (std::size_t k = low; k <= high; ++k) {
+        band += power[k];
+        const std::size_t a = k > half ? k - half : 0;
+        const std::size_t b = std::min(power.size() - 1, k + half);
+        around.assign(power.begin() + static_cast<std::ptrdiff_t>(a),
+                      power.begin() + static_cast<std::ptrdiff_t>(b + 1));
+        std::nth_element(around.begin(),
+                         around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2),
+                         around.end());
+        floor[k] = around[around.size() / 2];
+    }
+    if (band <= 0.0) {
+        return;
+    }
+    double inLines = 0.0;
+    for (std::size_t k = low + 3; k + 3 <= high; ++k) {
+        bool peak = power[k] >= floor[k] * 10.0;
+        for (std::size_t j = k - 2; peak && j <= k + 2; ++j) {
+            peak = j == k || power[j] < power[k];
+        }
+        if (!peak) {
+            continue;
+        }
+        double energy = 0.0;
+        for (std::size_t j = k - 3; j <= k + 3; ++j) {
+            energy += power[j] > floor[k] ? power[j] - floor[k] : 0.0;
+        }
+        if (energy >= band * 0.005) {
+            inLines += energy;
+            ++m.lines;
+        }
+    }
+    m.lineShare = inLines / band;
+}
+
+double strongestHz(const std::vector<double>& mono, std::size_t from, std::size_t frames,
+                   double rate, double loHz, double hiHz) {
+    std::vector<double> part(kFundamentalFrames, 0.0);
+    for (std::size_t i = 0; i < frames && from + i < mono.size(); ++i) {
+        const double w = 0.5 - 0.5 * cosTurns(static_cast<double>(i) / static_cast<double>(frames));
+        part[i] = mono[from + i] * w;
+    }
+    std::vector<double> im(kFundamentalFrames, 0.0);
+    fft(part, im);
+    const double binHz = rate / static_cast<double>(kFundamentalFrames);
+    std::size_t best = 0;
+    double bestPower = 0.0;
+    for (std::size_t k = 2; k + 1 < kFundamentalFrames / 2; ++k) {
+        const double f = static_cast<double>(k) * binHz;
+        const double p = part[k] * part[k] + im[k] * im[k];
+        if (f >= loHz && f <= hiHz && p > bestPower) {
+            best = k;
+            bestPower = p;
+        }
+    }
+    return static_cast<double>(best) * binHz;
+}
+
+} // namespace
+
+void addSpectrum(const std::vector<double>& x, std::ptrdiff_t from, std::size_t size,
+                 std::vector<double>& power) {
+    addWindowPower(x, from, size, power);
+}
+
+CharacterMeasures measureCharacter(const Sound& s, double fundamentalHz) {
+    CharacterMeasures m;
+    const std::size_t n = s.frames();
+    const double peak = peakOf(s);
+    if (n == 0 || s.rate <= 0 || peak <= 0.0) {
+        return m;
+    }
+    const double rate = s.rate;
+    const std::vector<double> mono = monoOf(s);
+    measureLines(mono, rate, m);
+
+    double monoPeak = 0.0;
+    for (double x : mono) {
+        monoPeak = std::max(monoPeak, std::fabs(x));
+    }
+    const std::size_t onset = onsetOf(mono, monoPeak);
+    const std::size_t block = static_cast<std::size_t>(rate / 200.0);
+    std::vector<double> rms;
+    double rmsMax = 0.0;
+    for (std::size_t b = 0; b + block <= n; b += block) {
+        double sum = 0.0;
+        for (std::size_t i = b; i < b + block; ++i) {
+            const double r = s.stereo() ? s.right[i] : 0.0;
+            sum += std::max(s.left[i] * s.left[i], r * r);
+        }
+        rms.push_back(std::sqrt(sum / static_cast<double>(block)));
+        rmsMax = std::max(rmsMax, rms.back());
+    }
+    std::size_t loud = 0;
+    std::size_t tailEnd = 0;
+    for (std::size_t b = 0; b < rms.size(); ++b) {
+        loud += rms[b] >= rmsMax * 0.1 ? 1 : 0;
+        tailEnd = rms[b] >= rmsMax * kTailFloor ? (b + 1) * block : tailEnd;
+    }
+    m.within20 = static_cast<double>(loud * block) / rate;
+
+    // The tail ends where the envelope sinks 40 dB under its maximum: below
+    // that a recording's own noise would set its colour.
+    const std::size_t strikeEnd = onset + static_cast<std::size_t>(kStrikeSeconds * rate);
+    const double binHz = rate / static_cast<double>(kSegmentFrames);
+    const double strike = centroidOf(segmentPower(mono, onset, strikeEnd, kSegmentFrames), binHz);
+    const double tail = centroidOf(segmentPower(mono, strikeEnd, tailEnd, kSegmentFrames), binHz);
+    m.tailToStrike = strike > 0.0 && tail > 0.0 ? tail / strike : 0.0;
+
+    if (fundamentalHz > 0.0) {
+        const std::size_t frames = static_cast<std::size_t>(0.025 * rate);
+        m.strikeGlide = strongestHz(mono, onset, frames, rate, 30.0, 600.0) / fundamentalHz;
+    }
+
+    if (s.stereo()) {
+        double mid = 0.0;
+        double side = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double a = (s.left[i] + s.right[i]) * 0.5;
+            const double b = (s.left[i] - s.right[i]) * 0.5;
+            mid += a * a;
+            side += b * b;
+        }
+        m.width = mid > 0.0 ? std::sqrt(side / mid) : (side > 0.0 ? 1.0 : 0.0);
     }
     return m;
 }

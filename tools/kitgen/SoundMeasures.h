@@ -25,6 +25,9 @@
 
 #include "Sound.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace kitgen {
 
 struct SoundMeasures {
@@ -47,6 +50,42 @@ struct SoundMeasures {
 };
 
 SoundMeasures measureSound(const Sound& sound);
+
+// What tells a recorded drum from a synthetic one, measured more slowly than
+// the figures above (the report's, not the generator's):
+// - lineShare / lines: the part of the 1-16 kHz energy that stands in
+//   discrete spectral lines, and how many lines carry it. The spectrum is
+//   summed over Hann windows of 8192 frames; a line is a local maximum at
+//   least 10 dB over the median of the 400 Hz around it, its energy what
+//   its +-3 bins hold above that median, and only lines with 0.5 % of the
+//   band or more count. Plate modes that spread or beat fill the median and
+//   count as noise; a few steady oscillators count as lines.
+// - tailToStrike: the centroid from 46 ms after the onset until the
+//   envelope last stands 40 dB under its maximum, over the centroid of the
+//   first 46 ms.
+// - within20: seconds the envelope (RMS over 5 ms) spends within 20 dB of
+//   its maximum, gaps left out.
+// - strikeGlide: the strongest frequency from 30 to 600 Hz in the first
+//   25 ms over the fundamental (SoundMeasures::fundamentalHz, given); 0
+//   without a fundamental.
+// - width: the RMS of the side signal (L - R) / 2 over that of the middle
+//   (L + R) / 2; 0 for one channel.
+struct CharacterMeasures {
+    double lineShare = 0.0;
+    int lines = 0;
+    double tailToStrike = 0.0;
+    double within20 = 0.0;
+    double strikeGlide = 0.0;
+    double width = 0.0;
+};
+
+CharacterMeasures measureCharacter(const Sound& sound, double fundamentalHz);
+
+// Adds the power spectrum of x[from .. from + size) under a Hann window
+// (zeros outside x) to power, which holds size / 2 + 1 bins; size a power
+// of two.
+void addSpectrum(const std::vector<double>& x, std::ptrdiff_t from, std::size_t size,
+                 std::vector<double>& power);
 
 // The loudness alone (cheaper than measureSound), in LUFS.
 double loudnessOf(const Sound& sound);

@@ -34,6 +34,23 @@ std::vector<std::string> mapFields(const std::string& text) {
 
 constexpr std::size_t kHeaderFields = 4;
 constexpr std::size_t kZoneFields = 14;
+// Maps that declare alternatives carry a set and a mode after each zone.
+constexpr std::size_t kZoneFieldsWithSets = 16;
+
+bool declaresAlternatives(const std::string& field) {
+    const std::string word = "alternatives";
+    for (std::size_t at = field.find(word); at != std::string::npos;
+         at = field.find(word, at + 1)) {
+        const bool startsWord = at == 0 || !std::isalnum(static_cast<unsigned char>(field[at - 1]));
+        const std::size_t end = at + word.size();
+        const bool endsWord =
+            end == field.size() || !std::isalnum(static_cast<unsigned char>(field[end]));
+        if (startsWord && endsWord) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string lowered(std::string text) {
     for (char& c : text) {
@@ -52,6 +69,7 @@ void measureInto(ReportRow& row) {
     kitgen::Sound sound;
     if (readSound(row.file, sound, row.error)) {
         row.measures = kitgen::measureSound(sound);
+        row.character = kitgen::measureCharacter(sound, row.measures.fundamentalHz);
     }
 }
 
@@ -101,7 +119,10 @@ bool reportMap(const std::string& mapPath, std::vector<ReportRow>& rows, std::st
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::vector<std::string> fields = mapFields(text);
-    if (fields.size() < kHeaderFields || (fields.size() - kHeaderFields) % kZoneFields != 0) {
+    const std::size_t zoneFields = fields.size() >= kHeaderFields && declaresAlternatives(fields[3])
+                                       ? kZoneFieldsWithSets
+                                       : kZoneFields;
+    if (fields.size() < kHeaderFields || (fields.size() - kHeaderFields) % zoneFields != 0) {
         error = mapPath + ": not a sample map (" + std::to_string(fields.size()) + " fields)";
         return false;
     }
@@ -109,7 +130,7 @@ bool reportMap(const std::string& mapPath, std::vector<ReportRow>& rows, std::st
     std::replace(folder.begin(), folder.end(), '\\', '/');
     const std::filesystem::path base =
         std::filesystem::path(mapPath).parent_path() / std::filesystem::path(folder);
-    for (std::size_t i = kHeaderFields; i < fields.size(); i += kZoneFields) {
+    for (std::size_t i = kHeaderFields; i < fields.size(); i += zoneFields) {
         auto number = [&](std::size_t k) { return std::atoi(fields[i + k].c_str()); };
         ReportRow row;
         row.pad = number(0);
@@ -119,6 +140,7 @@ bool reportMap(const std::string& mapPath, std::vector<ReportRow>& rows, std::st
         row.velocityLow = number(6);
         row.velocityHigh = number(7);
         row.kickOrTom = row.pad == 1 || (row.pad >= 8 && row.pad <= 13);
+        row.set = zoneFields == kZoneFieldsWithSets ? number(14) : 0;
         measureInto(row);
         rows.push_back(row);
     }
@@ -174,10 +196,19 @@ void printReport(std::FILE* out, const std::vector<ReportRow>& rows) {
                      m.centroidHz, m.rolloff50Hz, m.rolloff90Hz, m.below150Db, m.body150to500Db,
                      m.mid500to2kDb, m.above1kDb, m.flatness);
         if (r.kickOrTom) {
-            std::fprintf(out, " %6.1f\n", m.fundamentalHz);
+            std::fprintf(out, " %6.1f", m.fundamentalHz);
         } else {
-            std::fprintf(out, "      -\n");
+            std::fprintf(out, "      -");
         }
+        const kitgen::CharacterMeasures& c = r.character;
+        std::fprintf(out, " %5.1f %2d %5.2f %5.3f", c.lineShare * 100.0, c.lines, c.tailToStrike,
+                     c.within20);
+        if (familyOf(r) == Family::Tom) {
+            std::fprintf(out, " %5.2f", c.strikeGlide);
+        } else {
+            std::fprintf(out, "     -");
+        }
+        std::fprintf(out, " %5.2f\n", c.width);
     }
 }
 
