@@ -1,5 +1,6 @@
 #include "instrument/DrumEngine.h"
 
+#include <cstring>
 #include <new>
 
 #include "Common/BoundedText.h"
@@ -33,6 +34,13 @@ DrumEngine::DrumEngine(EchoTarget* echo) noexcept : echo_(echo) {
         cell = nullptr;
     for (auto& group : voiceGroups_)
         group = nullptr;
+    std::memset(&playedEvent_, 0, sizeof playedEvent_);
+    playedEvent_.type = kEventTypeMidi;
+    playedEvent_.byteSize = kMidiEventByteSize;
+    playedList_.count = 1;
+    playedList_.reserved = 0;
+    playedList_.events[0] = &playedEvent_;
+    playedList_.events[1] = nullptr;
 
     for (auto& kit : kits_)
         kit = new (std::nothrow) DrumKit();
@@ -122,16 +130,22 @@ float DrumEngine::padGain(int32_t pad, bool right) const noexcept {
 
 void DrumEngine::drainRequests() noexcept {
     EngineRequest request;
+    // Silencing every voice also drops the notes still waiting for their
+    // frame: they would have been silenced with the voices they start.
     while (requests_.pop(&request)) {
-        if (request.kind == EngineRequest::Kind::FreeAllVoices)
+        if (request.kind == EngineRequest::Kind::FreeAllVoices) {
+            blockEventCount_ = 0;
             voiceManager_->freeAllVoices();
-        else
+        } else {
             voiceManager_->noteOn(0, request.key, request.velocity, 0);
+        }
     }
     // Looked at first, so that a block without a request takes no locked
     // exchange.
-    if (freeAllRequested_.load(std::memory_order_acquire) && freeAllRequested_.exchange(false))
+    if (freeAllRequested_.load(std::memory_order_acquire) && freeAllRequested_.exchange(false)) {
+        blockEventCount_ = 0;
         voiceManager_->freeAllVoices();
+    }
 }
 
 void DrumEngine::handleEvents(EventList* events) noexcept {
@@ -140,7 +154,65 @@ void DrumEngine::handleEvents(EventList* events) noexcept {
         return;
     drainRequests();
     if (events != nullptr)
-        voiceManager_->processEvents(events);
+        keepEvents(events);
+}
+
+// Program change and channel pressure have one data byte, every other
+// channel message two (as the voice manager reads them).
+void DrumEngine::keepEvents(EventList* events) noexcept {
+    for (int32_t i = 0; i < events->count; ++i) {
+        const MidiEvent* event = eventAt(events, i);
+        if (event == nullptr || event->type != kEventTypeMidi)
+            continue;
+        BlockEvent kept;
+        kept.frame = event->deltaFrames > 0 ? event->deltaFrames : 0;
+        const uint8_t first = event->midiData[0];
+        if (first >= 0x80) {
+            runningStatus_ = first < 0xF0 ? first : 0;
+            std::memcpy(kept.bytes, event->midiData, sizeof kept.bytes);
+        } else if (runningStatus_ != 0) {
+            const int32_t kind = runningStatus_ & 0xF0;
+            const bool oneDataByte = kind == 0xC0 || kind == 0xD0;
+            kept.bytes[0] = runningStatus_;
+            kept.bytes[1] = first;
+            kept.bytes[2] = oneDataByte ? 0 : event->midiData[1];
+            kept.bytes[3] = 0;
+        } else {
+            std::memcpy(kept.bytes, event->midiData, sizeof kept.bytes);
+        }
+        if (blockEventCount_ >= kMaxKeptEvents)
+            continue;
+        // In frame order, after the events of the same frame kept before.
+        int32_t at = blockEventCount_++;
+        for (; at > 0 && blockEvents_[at - 1].frame > kept.frame; --at)
+            blockEvents_[at] = blockEvents_[at - 1];
+        blockEvents_[at] = kept;
+    }
+}
+
+void DrumEngine::playEvent(const uint8_t* bytes) noexcept {
+    std::memcpy(playedEvent_.midiData, bytes, sizeof playedEvent_.midiData);
+    voiceManager_->processEvents(&playedList_);
+}
+
+void DrumEngine::renderBlock(float** buses, int32_t frames) noexcept {
+    const int32_t last = frames > 0 ? frames - 1 : 0;
+    int32_t rendered = 0;
+    float* shifted[kOutputCount];
+    const auto renderUpTo = [&](int32_t frame) {
+        if (frame <= rendered)
+            return;
+        for (int32_t bus = 0; bus < kOutputCount; ++bus)
+            shifted[bus] = buses[bus] + rendered;
+        voiceManager_->render(nullptr, shifted, frame - rendered);
+        rendered = frame;
+    };
+    for (int32_t i = 0; i < blockEventCount_; ++i) {
+        renderUpTo(blockEvents_[i].frame < last ? blockEvents_[i].frame : last);
+        playEvent(blockEvents_[i].bytes);
+    }
+    blockEventCount_ = 0;
+    renderUpTo(frames);
 }
 
 // A host may pass null for an output it does not use. Such outputs get the
@@ -166,7 +238,7 @@ void DrumEngine::renderAdd(float** outputs, int32_t frames) noexcept {
     if (buses == nullptr)
         return;
     drainRequests();
-    voiceManager_->render(nullptr, buses, frames);
+    renderBlock(buses, frames);
 }
 
 void DrumEngine::renderReplace(float** outputs, int32_t frames) noexcept {
@@ -177,7 +249,10 @@ void DrumEngine::renderReplace(float** outputs, int32_t frames) noexcept {
     float** buses = usableOutputs(outputs, frames, substitutes);
     if (call.engineAvailable() && buses != nullptr) {
         drainRequests();
-        voiceManager_->renderReplacing(nullptr, buses, frames);
+        for (int32_t bus = 0; bus < kOutputCount; ++bus)
+            for (int32_t i = 0; i < frames; ++i)
+                buses[bus][i] = 0.0f;
+        renderBlock(buses, frames);
         return;
     }
     for (int32_t bus = 0; bus < kOutputCount; ++bus)
@@ -242,6 +317,7 @@ int32_t DrumEngine::loadKitMap(const char* mapFileName, double sampleRate) {
     // queued, then stop every voice (with the counter raised each drum voice
     // leaves its group and is freed at once).
     drainRequests();
+    blockEventCount_ = 0;
     voiceManager_->allNotesOff();
 
     zonesLoaded_ = 0;

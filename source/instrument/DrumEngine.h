@@ -10,7 +10,14 @@
 // what goes back to a host (echoed pad notes) goes through an EchoTarget.
 //
 // Event timing: the deltas of an event list are frame offsets into the next
-// rendered block, in order, each below that block's length.
+// rendered block. The events are kept until that block is rendered, and the
+// block is rendered in pieces that end at the events' frames: each event
+// reaches the voices at its own frame, after every voice has played the
+// frames before it. So a choke, a steal or a retrigger is decided against
+// voices exactly as they stand at that frame, and a host's block length
+// never changes what is heard. A delta below 0 counts as 0, one at or beyond
+// the block's length as its last frame; events of one frame keep their list
+// order.
 //
 // Threads. The audio side calls handleEvents, renderAdd and renderReplace;
 // the user-interface side everything else. The audio side never waits:
@@ -25,19 +32,21 @@
 #include <cstdint>
 
 #include "Common/Limits.h"
+#include "host/PluginTypes.h"
 #include "instrument/AudioHandOver.h"
 #include "instrument/DrumKit.h"
 
 class GroupEntryPool;
 class VoiceGroup;
 class VoiceManager;
-struct EventList;
 struct SampleZone;
 
 constexpr int32_t kProgramCount = kKitCount;
 constexpr int32_t kOutputCount = 6;
 constexpr int32_t kAuditionVelocity = 96;
 constexpr int32_t kEchoNoteOffDelta = 100;
+// MIDI events one block keeps for its frames; later ones are dropped.
+constexpr int32_t kMaxKeptEvents = 1024;
 
 // Where the engine sends the notes a pad audition echoes to the host: a
 // note-on (velocity 1..127) or, with velocity 0, the note's end. `delta` is
@@ -74,9 +83,9 @@ class DrumEngine {
     float padGain(int32_t pad, bool right) const noexcept;
 
     // --- audio side -----------------------------------------------------------
-    // Carries out the queued requests, then hands the list's MIDI events to
-    // the voices; a null list only carries out the requests. Nothing while a
-    // kit load holds the engine.
+    // Carries out the queued requests, then keeps the list's MIDI events for
+    // the next rendered block; a null list only carries out the requests.
+    // Nothing while a kit load holds the engine.
     void handleEvents(EventList* events) noexcept;
     // Adds the voices into the six outputs. Nothing while a kit load holds
     // the engine.
@@ -134,6 +143,19 @@ class DrumEngine {
     float** usableOutputs(float** outputs, int32_t frames, float** substitutes) noexcept;
     void releaseSamples();
     void drainRequests() noexcept;
+    void keepEvents(EventList* events) noexcept;
+    // Adds the voices into `buses` over the block, the kept events played at
+    // their frames; the events are used up.
+    void renderBlock(float** buses, int32_t frames) noexcept;
+    void playEvent(const uint8_t* bytes) noexcept;
+
+    // A MIDI event kept for the next block. A message that continued the
+    // running status is kept with its status byte, so that playing the
+    // events in frame order reads every message as the list meant it.
+    struct BlockEvent {
+        int32_t frame;
+        uint8_t bytes[4];
+    };
 
     // The key map, the pads' first cells and the group limits change only
     // inside loadKitMap, with the engine held.
@@ -153,6 +175,13 @@ class DrumEngine {
     EngineRequestQueue requests_;
     float discardBuffer_[kDiscardFrames]; // written by voices routed to a null output
     std::atomic<bool> freeAllRequested_{false};
+
+    // Audio side only.
+    BlockEvent blockEvents_[kMaxKeptEvents];
+    int32_t blockEventCount_ = 0;
+    uint8_t runningStatus_ = 0; // of the events kept so far, in list order; 0 = none
+    MidiEvent playedEvent_;     // one event at a time goes to the voices, at delta 0
+    EventList playedList_;
 
     DrumEngine(const DrumEngine&) = delete;
     DrumEngine& operator=(const DrumEngine&) = delete;

@@ -8,7 +8,7 @@
 // notes go to the host as event lists.
 //
 // Event timing: the deltas of an event list are frame offsets into the next
-// rendered block, in order, each below that block's length.
+// rendered block; each event is played at its frame (see DrumEngine).
 //
 // Threads. The host's audio side calls processAdd, processReplace and
 // kOpEvents; its user-interface side calls everything else (programs, names,

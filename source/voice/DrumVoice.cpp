@@ -81,8 +81,17 @@ bool DrumVoice::release(double) noexcept {
     return false;
 }
 
+// The fade's length and steps are fixed here, so that it has one shape
+// however the blocks split it. A voice already fading (asked by the manager
+// and then by its group, or the other way round) keeps its fade.
 bool DrumVoice::steal() noexcept {
-    fadeRemaining_ = kFadeFrames;
+    if (stealing)
+        return true;
+    fadeRemaining_ = framesRemaining_ < kFadeFrames ? framesRemaining_ : kFadeFrames;
+    if (fadeRemaining_ > 0) {
+        fadeStepLeft_ = (1.0 / fadeRemaining_) * sampleGainLeft_;
+        fadeStepRight_ = (1.0 / fadeRemaining_) * sampleGainRight_;
+    }
     stealing = true;
     return true;
 }
@@ -715,8 +724,8 @@ void DrumVoice::fadeRender(float* left, float* right, int32_t frames) noexcept {
     if (framesRemaining_ < count)
         count = framesRemaining_;
     if (count > 0) {
-        const double stepL = (1.0 / count) * sampleGainLeft_;
-        const double stepR = (1.0 / count) * sampleGainRight_;
+        const double stepL = fadeStepLeft_;
+        const double stepR = fadeStepRight_;
         if (pitched_) {
             run_ = pitched::ExactRun(); // the fade steps one frame at a time
             const float* data = zone_->samples;

@@ -6,7 +6,8 @@
 // parameter and its playback rate from the pad's Tune parameter, and joins the
 // zone's voice group. It then adds the zone's samples into the outputs until
 // they run out. A note-off does not shorten it; asked to give way, it fades out
-// over at most 64 frames.
+// from its next frame over 64 frames (fewer when its sample ends sooner), by
+// the same step at every frame whatever blocks the fade is rendered in.
 //
 // Threads: every operation runs on the audio side (the manager's event
 // delivery and rendering); nothing allocates, locks or waits.
@@ -82,6 +83,8 @@ class DrumVoice : public Voice {
     int32_t framesTotal_ = 0;
     int32_t pad_ = 0;
     int32_t fadeRemaining_ = 0;
+    double fadeStepLeft_ = 0.0; // taken off the gains at every frame of a fade
+    double fadeStepRight_ = 0.0;
     bool pitched_ = false;
     bool stereo_ = false;
 };

@@ -15,16 +15,15 @@ inline float expectedGain(double master, double sensitivity, double padVolume, d
     return static_cast<float>(zoneGain * (padGain * level));
 }
 
-// The 64-frame fade of a voice that is asked to give way, frame by frame,
-// for a mono sample whose two sides add into one bus.
+// The first `frames` frames from the moment a voice is asked to give way,
+// for a mono sample whose two sides add into one bus: a fade over 64 frames,
+// or over the `available` frames of its sample when fewer, then silence.
 inline std::vector<float> expectedFade(float sample, float gain, int frames, int available) {
-    int count = frames < 64 ? frames : 64;
-    if (available < count)
-        count = available;
+    const int count = available < 64 ? available : 64;
     std::vector<float> out(static_cast<size_t>(frames), 0.0f);
     const double step = (1.0 / count) * gain;
     float current = gain;
-    for (int f = 0; f < count; ++f) {
+    for (int f = 0; f < count && f < frames; ++f) {
         out[static_cast<size_t>(f)] = sample * current;
         out[static_cast<size_t>(f)] += sample * current; // mono into one bus: both sides
         current = static_cast<float>(current - step);

@@ -85,11 +85,13 @@ TEST_F(SoundPathTest, StartOffsetAndEvenFrameCount) {
         SCOPED_TRACE(block);
         auto instrument = loadedInstrument();
         send(*instrument, {{0x90, 36, 127, block - 1}});
-        const float gain = newestVoice(*instrument)->sampleGainLeft();
         std::vector<float> played;
+        float gain = 0.0f;
         for (int pass = 0; pass < 40; ++pass) {
             const Buses out = render(*instrument, block);
             played.insert(played.end(), out[0].begin(), out[0].end());
+            if (pass == 0)
+                gain = newestVoice(*instrument)->sampleGainLeft();
         }
         // Silence up to the note's delta, then 1000 of the 1001 frames.
         for (int32_t i = 0; i < block - 1; ++i)
@@ -124,6 +126,7 @@ TEST_F(SoundPathTest, TuneSetsRateAndThresholds) {
         auto instrument = loadedInstrument();
         instrument->setParameter(kParamPadTune, row.tune);
         send(*instrument, {{0x90, 36, 127, 0}});
+        const Buses out = render(*instrument, 64);
         DrumVoice* voice = newestVoice(*instrument);
         const double t = row.tune;
         double rate = t;
@@ -136,7 +139,6 @@ TEST_F(SoundPathTest, TuneSetsRateAndThresholds) {
             EXPECT_EQ(voice->playbackRate(), rate);
         }
         const float gain = voice->sampleGainLeft();
-        const Buses out = render(*instrument, 64);
         double position = 0.0;
         for (int f = 0; f < 64; ++f) {
             const int index = row.pitched ? static_cast<int>(position) : f;
@@ -180,10 +182,10 @@ TEST_F(SoundPathTest, OutputParameterRoutesToBuses) {
         auto instrument = loadedInstrument();
         instrument->setParameter(kParamPadOutput, row.output);
         send(*instrument, {{0x90, 36, 127, 0}});
+        const Buses out = render(*instrument, 4);
         const DrumVoice* voice = newestVoice(*instrument);
         const float left = 0.5f * voice->sampleGainLeft();
         const float right = sampleValue(8191) * voice->sampleGainRight();
-        const Buses out = render(*instrument, 4);
         for (int bus = 0; bus < kOutputCount; ++bus) {
             float expected = 0.0f;
             if (bus == row.leftBus)
@@ -200,7 +202,6 @@ TEST_F(SoundPathTest, AddingEntryKeepsWhatTheBuffersHeld) {
     writeMap("GM Real Drumset.txt", {{1, 36, "One", "half.wav", 1, 127, 36, 36}});
     auto instrument = loadedInstrument();
     send(*instrument, {{0x90, 36, 127, 0}});
-    const float gain = newestVoice(*instrument)->sampleGainLeft();
     Buses buses;
     float* pointers[kOutputCount];
     for (int i = 0; i < kOutputCount; ++i) {
@@ -208,6 +209,7 @@ TEST_F(SoundPathTest, AddingEntryKeepsWhatTheBuffersHeld) {
         pointers[i] = buses[i].data();
     }
     instrument->descriptor()->accumulateEntry(instrument->descriptor(), nullptr, pointers, 8);
+    const float gain = newestVoice(*instrument)->sampleGainLeft();
     EXPECT_EQ(buses[0][0], 0.25f + 0.5f * gain);
     EXPECT_EQ(buses[3][0], 0.25f);
 }
@@ -217,31 +219,75 @@ TEST_F(SoundPathTest, GroupLimitOneFadesTheOlderNote) {
     writeMap("GM Real Drumset.txt",
              {{1, 42, "Closed", "half.wav", 1, 127, 42, 42, "1.0", "1.0", 3, 1},
               {2, 46, "Open", "half.wav", 1, 127, 46, 46, "1.0", "1.0", 3, 1}});
-    const int32_t blocks[] = {512, 16};
+    // The fade has one shape, 64 frames from the closed hat's frame, whatever
+    // the blocks it is rendered in.
+    const int32_t blocks[] = {512, 16, 7};
     for (int32_t block : blocks) {
         SCOPED_TRACE(block);
         auto instrument = loadedInstrument();
         instrument->setParameter(kParamPadOutput + 1, 1.0f); // the open hat alone on bus 6
         send(*instrument, {{0x90, 46, 127, 0}});
-        const float gain = newestVoice(*instrument)->sampleGainLeft();
         render(*instrument, 32);
+        const float gain = newestVoice(*instrument)->sampleGainLeft();
         VoiceGroup* group = instrument->voiceGroup(3);
         EXPECT_EQ(group->count(), 1);
         send(*instrument, {{0x90, 42, 127, 0}});
-        EXPECT_EQ(group->count(), 2);
-        EXPECT_TRUE(group->oldest()->asked);
 
-        const Buses out = render(*instrument, block);
-        const std::vector<float> fade = expectedFade(0.5f, gain, block, 4000);
-        for (int f = 0; f < block; ++f)
-            ASSERT_EQ(out[5][f], fade[static_cast<size_t>(f)]) << f;
+        std::vector<float> played;
+        Buses out = render(*instrument, block);
         EXPECT_NE(out[0][0], 0.0f); // the closed hat plays on bus 1
+        if (block < 64) {
+            // Still fading: both entries stay until the faded voice ends.
+            EXPECT_EQ(group->count(), 2);
+            EXPECT_TRUE(group->oldest()->asked);
+        }
+        played.insert(played.end(), out[5].begin(), out[5].end());
+        while (played.size() < 64) {
+            out = render(*instrument, block);
+            played.insert(played.end(), out[5].begin(), out[5].end());
+        }
+        const std::vector<float> fade =
+            expectedFade(0.5f, gain, static_cast<int>(played.size()), 4000);
+        for (size_t f = 0; f < played.size(); ++f)
+            ASSERT_EQ(played[f], fade[f]) << f;
         // The faded voice ends after 64 frames in all; then one entry is left.
-        for (int rendered = block; rendered < 64; rendered += block)
-            render(*instrument, block);
         render(*instrument, 1);
         EXPECT_EQ(group->count(), 1);
         EXPECT_EQ(instrument->engine()->soundingCount(), 1);
+    }
+}
+
+// The open hat sounds in full up to the closed hat's frame, 5512, and fades
+// over the 64 frames from there, whichever block holds that frame.
+TEST_F(SoundPathTest, ChokeStartsAtTheClosedHatsFrame) {
+    writeSample("half.wav", constant(8000, kHalf));
+    writeMap("GM Real Drumset.txt",
+             {{1, 42, "Closed", "half.wav", 1, 127, 42, 42, "1.0", "1.0", 3, 1},
+              {2, 46, "Open", "half.wav", 1, 127, 46, 46, "1.0", "1.0", 3, 1}});
+    constexpr int32_t kChoke = 5512;
+    constexpr int32_t kTotal = 8192;
+    const int32_t blocks[] = {64, 512, 4096};
+    for (int32_t block : blocks) {
+        SCOPED_TRACE(block);
+        auto instrument = loadedInstrument();
+        instrument->setParameter(kParamPadOutput + 1, 1.0f); // the open hat alone on bus 6
+        send(*instrument, {{0x90, 46, 127, 0}});
+        std::vector<float> played;
+        float gain = 0.0f;
+        for (int32_t start = 0; start < kTotal; start += block) {
+            if (kChoke >= start && kChoke < start + block)
+                send(*instrument, {{0x90, 42, 127, kChoke - start}});
+            const Buses out = render(*instrument, block);
+            played.insert(played.end(), out[5].begin(), out[5].end());
+            if (start == 0)
+                gain = newestVoice(*instrument)->sampleGainLeft();
+        }
+        const float full = 0.5f * gain + 0.5f * gain;
+        for (int32_t f = 0; f < kChoke; ++f)
+            ASSERT_EQ(played[static_cast<size_t>(f)], full) << f;
+        const std::vector<float> fade = expectedFade(0.5f, gain, kTotal - kChoke, 8000 - kChoke);
+        for (int32_t f = kChoke; f < kTotal; ++f)
+            ASSERT_EQ(played[static_cast<size_t>(f)], fade[static_cast<size_t>(f - kChoke)]) << f;
     }
 }
 
@@ -254,8 +300,8 @@ TEST_F(SoundPathTest, FadeShorterThanTheSampleRest) {
     auto instrument = loadedInstrument();
     instrument->setParameter(kParamPadOutput + 1, 1.0f);
     send(*instrument, {{0x90, 46, 127, 0}});
-    const float gain = newestVoice(*instrument)->sampleGainLeft();
     render(*instrument, 32);
+    const float gain = newestVoice(*instrument)->sampleGainLeft();
     send(*instrument, {{0x90, 42, 127, 0}});
     const Buses out = render(*instrument, 512);
     const std::vector<float> fade = expectedFade(0.5f, gain, 512, 10);
@@ -286,10 +332,10 @@ TEST_F(SoundPathTest, NotesWithoutZoneOrGateStartNothing) {
     EXPECT_EQ(instrument->engine()->soundingCount(), 0);
     instrument->dispatch(kOpSetActive, 0, 1, nullptr, 0.0f);
     send(*instrument, {{0x90, 36, 5, 0}, {0x90, 37, 100, 0}, {0x90, 50, 100, 0}});
-    EXPECT_EQ(instrument->engine()->soundingCount(), 0);
     const Buses out = render(*instrument, 16);
     for (int bus = 0; bus < kOutputCount; ++bus)
         EXPECT_EQ(out[bus][0], 0.0f);
+    EXPECT_EQ(instrument->engine()->soundingCount(), 0);
 }
 
 } // namespace

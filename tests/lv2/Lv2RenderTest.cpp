@@ -4,6 +4,7 @@
 // module again when the host cuts the blocks differently, 1 frame included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -89,11 +90,13 @@ std::vector<tamohost::ScheduledEvent> grooveEvents() {
     return events;
 }
 
-// Cuts the render into blocks with lengths taken in turn from `blocks` and
-// hands each block's events and length to `render`, which appends the audio.
+// Cuts the render of `events` into blocks with lengths taken in turn from
+// `blocks` and hands each block's events and length to `render`, which
+// appends the audio.
 template <typename Render>
-Buses renderInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFrames, Render render) {
-    tamohost::BlockScheduler scheduler(grooveEvents());
+Buses renderInBlocks(const std::vector<tamohost::ScheduledEvent>& events,
+                     const std::vector<uint32_t>& blocks, int64_t totalFrames, Render render) {
+    tamohost::BlockScheduler scheduler(events);
     Buses buses(6);
     size_t turn = 0;
     std::vector<hostlib::PluginInstance::Midi> blockEvents;
@@ -110,7 +113,8 @@ Buses renderInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFrames, R
 
 // The module through our own host library, for block lengths tamo-host
 // does not offer.
-Buses renderModuleInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFrames) {
+Buses renderModuleInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFrames,
+                           const std::vector<tamohost::ScheduledEvent>& events = grooveEvents()) {
     hostlib::LoadedModule module;
     std::string error;
     EXPECT_TRUE(module.load(hostlib::defaultModulePath(), &error)) << error;
@@ -122,10 +126,10 @@ Buses renderModuleInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFra
     for (const auto& [index, value] : kParameters)
         plugin->setParameter(index, value);
     plugin->start(float(kRate), kMaxBlock);
-    Buses buses =
-        renderInBlocks(blocks, totalFrames, [&](const auto& events, uint32_t frames, Buses* out) {
-            if (!events.empty())
-                plugin->sendMidi(events);
+    Buses buses = renderInBlocks(
+        events, blocks, totalFrames, [&](const auto& block, uint32_t frames, Buses* out) {
+            if (!block.empty())
+                plugin->sendMidi(block);
             plugin->process(int32_t(frames));
             for (int bus = 0; bus < 6; ++bus)
                 (*out)[size_t(bus)].insert((*out)[size_t(bus)].end(), plugin->bus(bus).begin(),
@@ -135,7 +139,8 @@ Buses renderModuleInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFra
     return buses;
 }
 
-Buses renderPlugin(const std::vector<uint32_t>& blocks, int64_t totalFrames) {
+Buses renderPlugin(const std::vector<uint32_t>& blocks, int64_t totalFrames,
+                   const std::vector<tamohost::ScheduledEvent>& events = grooveEvents()) {
     lv2test::Instance plugin(kRate, kMaxBlock, lv2test::WorkerMode::Threaded);
     EXPECT_TRUE(plugin.valid());
     if (!plugin.valid())
@@ -144,9 +149,9 @@ Buses renderPlugin(const std::vector<uint32_t>& blocks, int64_t totalFrames) {
     for (const auto& [index, value] : kParameters)
         plugin.setParameter(index, value);
     plugin.activate();
-    Buses buses =
-        renderInBlocks(blocks, totalFrames, [&](const auto& events, uint32_t frames, Buses* out) {
-            for (const auto& event : events)
+    Buses buses = renderInBlocks(
+        events, blocks, totalFrames, [&](const auto& block, uint32_t frames, Buses* out) {
+            for (const auto& event : block)
                 plugin.midi(event.delta, event.status, event.data1, event.data2);
             plugin.run(frames);
             for (int bus = 0; bus < 6; ++bus)
@@ -193,6 +198,36 @@ TEST(Lv2Render, AnyBlockLengthsMatchTheModuleCutTheSameWay) {
     const std::vector<uint32_t> cuts = {1, 1, 7, kMaxBlock, 333, 64, 1, 2048, 127, 2};
     const Buses module = renderModuleInBlocks(cuts, total);
     expectSameBits(module, renderPlugin(cuts, total), "changing block lengths");
+}
+
+// Hi-hat chokes at odd frames and up to 24 notes sounding at once (so the
+// voice manager asks voices to give way as well): every note, choke and
+// steal falls where its frame says, so any block length gives the same bits,
+// through the module and through the plug-in.
+TEST(Lv2Render, ChokesAndStealsSoundAlikeAtEveryBlockLength) {
+    std::vector<tamohost::ScheduledEvent> events;
+    const uint8_t keys[] = {49, 57, 51, 52, 55, 59, 36, 38, 41, 43, 45, 47, 48, 50, 39, 40};
+    for (int i = 0; i < 48; ++i)
+        events.push_back({37 + int64_t(i) * 613, 0x90, keys[i % 16], uint8_t(60 + (i * 37) % 68)});
+    for (int i = 0; i < 12; ++i) {
+        const int64_t open = 1001 + int64_t(i) * 2203;
+        events.push_back({open, 0x90, 46, 110});
+        events.push_back({open + 577 + 2 * i, 0x90, i % 3 == 0 ? uint8_t(44) : uint8_t(42), 90});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    const int64_t total = 44100;
+
+    const Buses reference = renderModuleInBlocks({512}, total, events);
+    ASSERT_EQ(reference.size(), 6u);
+    for (const uint32_t block : {1u, 7u, 64u, 256u, 512u, 4096u}) {
+        const std::string what = "blocks of " + std::to_string(block);
+        if (block != 512)
+            expectSameBits(reference, renderModuleInBlocks({block}, total, events),
+                           ("module, " + what).c_str());
+        expectSameBits(reference, renderPlugin({block}, total, events),
+                       ("plug-in, " + what).c_str());
+    }
 }
 
 } // namespace

@@ -149,12 +149,12 @@ TEST(GrooveRenderTest, SameSoundOnEveryPlatform) {
     const std::string sums = describe(renderGroove(kit));
     // Found by the first render; a change in the sound path, the fixture or
     // the groove changes them on purpose only.
-    const std::string expected = "mix c0bd2ba0310a32a1\n"
-                                 "out1 4b996605fb429b94\n"
-                                 "out2 20877cdc00f593d5\n"
+    const std::string expected = "mix ac9a7328699d452c\n"
+                                 "out1 e0699ea29a2237a\n"
+                                 "out2 139b66a7000af5f8\n"
                                  "out3 375b79330858f7df\n"
                                  "out4 1241d9f84488e293\n"
-                                 "out5 72699bedddd1bd9c\n"
+                                 "out5 73b6aa8fe2a7bd8f\n"
                                  "out6 3b1bc8c9f25febe2\n";
     EXPECT_EQ(sums, expected);
     // Rendering again gives the same bits.
