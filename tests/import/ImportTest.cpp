@@ -216,10 +216,11 @@ TEST_F(ImportTest, HydrogenKitWithComponentsPlaysLayersGainsAndChokes) {
         << out.str();
 
     load("Comp Kit");
-    // Snare: volume 0.8 and pan 0.5 give left 0.8 x 0.5, right 0.8 x 1.5;
-    // the hard layer (velocity 64 up) has gain 0.5 on top.
-    expectLevel(relative(38, 40), 0.2 / 0.5 * 0.4, 0.2 / 0.5 * 1.2, "soft snare");
-    expectLevel(relative(38, 100), 0.6 / 0.5 * 0.2, 0.6 / 0.5 * 0.6, "hard snare");
+    // Snare: volume 0.8 and pan 0.5 under Hydrogen's pan law give left
+    // 0.8 x 0.5, right 0.8 x 1; the hard layer (velocity 64 up, where
+    // velocity / 127 passes its min of 0.5) has gain 0.5 on top.
+    expectLevel(relative(38, 63), 0.2 / 0.5 * 0.4, 0.2 / 0.5 * 0.8, "soft snare");
+    expectLevel(relative(38, 64), 0.6 / 0.5 * 0.2, 0.6 / 0.5 * 0.4, "hard snare");
     expectLevel(relative(42, 100), 0.3 / 0.5, 0.3 / 0.5, "closed hat");
     expectLevel(relative(82, 100), 0.25 / 0.5, 0.25 / 0.5, "shaker");
 
@@ -261,6 +262,34 @@ TEST_F(ImportTest, HydrogenKitFileOfAnotherNameIsTheFileRead) {
     EXPECT_NE(out.str().find("checked: 6 keys"), std::string::npos) << out.str();
 }
 
+TEST_F(ImportTest, MissingSamplesAndMutedOrSilentInstrumentsAreLeftOutAndReported) {
+    std::string xml = kComponentKit;
+    // The open hat is muted, the shaker silent; the hard snare's file and
+    // the closed hat's (its only one) are not there; the kick's cannot be read.
+    xml.replace(xml.find("<name>Hat Open</name>"), 21,
+                "<name>Hat Open</name><isMuted>true</isMuted>");
+    xml.replace(xml.find("<name>Shaker</name><volume>1</volume>"), 37,
+                "<name>Shaker</name><volume>0</volume>");
+    source.write("kit/drumkit.xml", xml);
+    source.write("kit/kick.wav", "not a sound");
+    source.write("kit/snare soft.wav", levelSample(0.2));
+    source.write("kit/hat open.wav", levelSample(0.4));
+    source.write("kit/shaker.wav", levelSample(0.25));
+    ASSERT_EQ(import({source.file("kit"), "--name", "Gaps"}), 0) << err.str();
+    const std::string report = out.str();
+    for (const char* line :
+         {"Snare: sample snare hard.wav is missing from", "its layer is left out",
+          "Hat Closed: no sample of it is there; the instrument is left out",
+          "Hat Open: muted in the kit; left out", "Shaker: silent (volume or gain 0); left out",
+          "Kick: sample kick.wav cannot be read", "Kick: no sample of it can be read",
+          "playing: Velocity 1 plays the kit's dynamics as Hydrogen does"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+    // The soft snare plays every velocity.
+    const auto records = zoneRecords("Gaps");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0][6] + "-" + records[0][7], "1-127");
+}
+
 TEST_F(ImportTest, OldHydrogenKitTakesPadsFromNamesAndPansFromPairs) {
     // Without MIDI notes, and with one note for all (which says as little).
     std::string oneNote = kLayerKit;
@@ -291,8 +320,8 @@ TEST_F(ImportTest, OldHydrogenKitTakesPadsFromNamesAndPansFromPairs) {
 
     load("Old Kit");
     referenceKey = 37;
-    // pan_L 1, pan_R 0.5: half way to the left.
-    expectLevel(relative(36, 100), 0.4 / 0.5 * 1.5, 0.4 / 0.5 * 0.5, "floor tom");
+    // pan_L 1, pan_R 0.5: half way to the left; the left side keeps its gain.
+    expectLevel(relative(36, 100), 0.4 / 0.5 * 1.0, 0.4 / 0.5 * 0.5, "floor tom");
     expectLevel(relative(38, 100), 0.3 / 0.5, 0.3 / 0.5, "ride");
 }
 
@@ -330,7 +359,8 @@ TEST_F(ImportTest, SfzWithInheritanceDefinesIncludesAndChokes) {
     const std::string report = out.str();
     EXPECT_NE(report.find("opcode ampeg_release not imported (1 region)"), std::string::npos)
         << report;
-    EXPECT_NE(report.find("round robin alternative 2"), std::string::npos) << report;
+    EXPECT_NE(report.find("1 alternatives of velocities 1-127 not imported"), std::string::npos)
+        << report;
 
     load("kit");
     // The kick's own volume replaces the global -6 dB (0.5 in level) that
@@ -712,7 +742,6 @@ TEST_F(ImportTest, MalformedSourcesFailClearlyAndLeaveNothing) {
     truncated.resize(truncated.size() / 2);
     source.write("truncated/drumkit.xml", truncated);
     source.write("missing/drumkit.xml", kComponentKit);
-    source.write("missing/kick.wav", levelSample(0.5));
     std::string broken = soundFont(kSf2Levels, kSf2Drums);
     // The pdta list claims more bytes than the file holds.
     const size_t pdta = broken.find("pdta");
@@ -734,11 +763,11 @@ TEST_F(ImportTest, MalformedSourcesFailClearlyAndLeaveNothing) {
     };
     const Case cases[] = {
         {source.file("truncated"), "drumkit.xml: "},
-        {source.file("missing"), "sample snare soft.wav is missing"},
+        {source.file("missing"), "no instrument of the kit can be played"},
         {source.file("broken.sf2"), "more than the file holds"},
         {source.file("nopresets.sf2"), "the phdr chunk is missing"},
         {source.file("header.sfz"), "unknown header <regoin>"},
-        {source.file("nosample.sfz"), "sample absent.wav not found"},
+        {source.file("nosample.sfz"), "sample absent.wav not found; the region is left out"},
         {source.file("notakit.txt"), "cannot tell what kind of kit"},
         {source.file("empty"), "lists no instrument"},
         {source.file("absent"), "cannot find"},

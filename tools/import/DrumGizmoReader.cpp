@@ -13,13 +13,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "KitReaders.h"
+#include "KitWriter.h"
 #include "SampleFile.h"
 #include "SourceFiles.h"
+#include "SourceNumbers.h"
 
 namespace kitimport {
 
@@ -27,7 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Of the many hits of one instrument, this many are kept as velocity layers.
+// The many hits of one instrument become this many velocity layers, each a
+// set of the hits of similar power, which a note draws from at random.
 constexpr size_t kMaxLayers = 8;
 
 enum class Side { Left, Right, Both };
@@ -129,6 +133,12 @@ bool mixHit(const HitSample& hit, const std::string& folder,
     return true;
 }
 
+// A 1-based file channel; 0 (none) for anything else, which mixHit refuses.
+int fileChannel(const std::string& text) {
+    int channel = 0;
+    return parseInteger(text, 1, 1 << 16, &channel) ? channel : 0;
+}
+
 // The MIDI notes of each instrument, from midimap.xml or another midimap
 // file beside the kit.
 bool readMidiMap(const std::string& folder, std::multimap<std::string, int>* notes,
@@ -154,8 +164,11 @@ bool readMidiMap(const std::string& folder, std::multimap<std::string, int>* not
         *error = xmlError(path, parsed);
         return false;
     }
-    for (pugi::xml_node map : document.child("midimap").children("map"))
-        notes->emplace(map.attribute("instr").as_string(), map.attribute("note").as_int(-1));
+    for (pugi::xml_node map : document.child("midimap").children("map")) {
+        int note = -1;
+        if (parseInteger(map.attribute("note").as_string(), 0, 127, &note))
+            notes->emplace(map.attribute("instr").as_string(), note);
+    }
     if (notes->empty()) {
         *error = path + " maps no note";
         return false;
@@ -183,6 +196,8 @@ bool readDrumGizmoKit(const std::string& drumkitFile, Kit* kit, std::string* err
         kit->name = root.attribute("name").as_string();
     if (kit->name.empty())
         kit->name = fileStem(folder);
+    kit->playingAdvice = "Velocity 0 plays every hit at the level it was recorded at; the "
+                         "velocity chooses among the hits by their power, as DrumGizmo does";
     std::multimap<std::string, int> notes;
     if (!readMidiMap(folder, &notes, error))
         return false;
@@ -224,15 +239,17 @@ bool readDrumGizmoKit(const std::string& drumkitFile, Kit* kit, std::string* err
         }
         const std::string instrumentPath = findSourceFile(folder, file);
         if (instrumentPath.empty()) {
-            *error = name + ": instrument file " + file + " is missing from " + folder;
-            return false;
+            kit->dropped.push_back(name + ": instrument file " + printable(file) +
+                                   " is missing from " + folder + "; the instrument is left out");
+            continue;
         }
         pugi::xml_document instrumentDocument;
         const pugi::xml_parse_result instrumentParsed =
             instrumentDocument.load_file(instrumentPath.c_str());
         if (!instrumentParsed) {
-            *error = xmlError(instrumentPath, instrumentParsed);
-            return false;
+            kit->dropped.push_back(xmlError(instrumentPath, instrumentParsed) +
+                                   "; the instrument is left out");
+            continue;
         }
         const pugi::xml_node instrument = instrumentDocument.child("instrument");
         const std::string version = instrument.attribute("version").as_string("1.0");
@@ -256,11 +273,16 @@ bool readDrumGizmoKit(const std::string& drumkitFile, Kit* kit, std::string* err
         for (pugi::xml_node s : instrument.child("samples").children("sample")) {
             HitSample hit;
             hit.name = s.attribute("name").as_string();
-            hit.power = s.attribute("power").as_double(0.0);
+            if (!parseNumber(s.attribute("power").as_string("0"), &hit.power) || hit.power < 0.0) {
+                kit->dropped.push_back(instrumentPath + ": hit " + printable(hit.name) +
+                                       " power \"" + printable(s.attribute("power").as_string()) +
+                                       "\" is not a power; the import goes on with 0");
+                hit.power = 0.0;
+            }
             for (pugi::xml_node a : s.children("audiofile"))
                 hit.files.push_back({a.attribute("channel").as_string(),
                                      a.attribute("file").as_string(),
-                                     a.attribute("filechannel").as_int(1)});
+                                     fileChannel(a.attribute("filechannel").as_string("1"))});
             hits.push_back(hit);
         }
         if (hits.empty()) {
@@ -269,71 +291,144 @@ bool readDrumGizmoKit(const std::string& drumkitFile, Kit* kit, std::string* err
         }
         const std::string instrumentFolder = folderOf(instrumentPath);
 
-        // The chosen hits and their velocity ranges.
-        std::vector<std::pair<const HitSample*, std::pair<int, int>>> chosen;
-        if (byPower) {
-            std::vector<const HitSample*> sorted;
-            for (const HitSample& hit : hits)
-                sorted.push_back(&hit);
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [](auto* a, auto* b) { return a->power < b->power; });
-            const size_t keep = std::min(kMaxLayers, sorted.size());
-            std::vector<const HitSample*> kept;
-            for (size_t i = 0; i < keep; ++i)
-                kept.push_back(
-                    sorted[keep == 1 ? sorted.size() - 1 : i * (sorted.size() - 1) / (keep - 1)]);
-            const double top = std::max(kept.back()->power, 1e-12);
-            int low = 1;
-            for (size_t i = 0; i < kept.size(); ++i) {
-                const int high =
-                    i + 1 == kept.size()
-                        ? 127
-                        : std::clamp(static_cast<int>((kept[i]->power + kept[i + 1]->power) / 2.0 /
-                                                      top * 127.0),
-                                     low, 126);
-                chosen.push_back({kept[i], {low, high}});
-                low = high + 1;
-            }
-            if (sorted.size() > keep)
-                kit->dropped.push_back(name + ": " + std::to_string(sorted.size() - keep) + " of " +
-                                       std::to_string(sorted.size()) + " hits not imported (" +
-                                       std::to_string(keep) + " kept as velocity layers)");
-        } else {
-            for (pugi::xml_node v : instrument.child("velocities").children("velocity")) {
-                const pugi::xml_node first = v.child("sampleref");
-                const std::string ref = first.attribute("name").as_string();
-                auto hit = std::find_if(hits.begin(), hits.end(),
-                                        [&](const HitSample& h) { return h.name == ref; });
-                if (hit == hits.end()) {
-                    *error = instrumentPath + ": velocity range names unknown sample " + ref;
-                    return false;
+        // Hits whose files are all there; the others are left out.
+        std::vector<const HitSample*> present;
+        for (const HitSample& hit : hits) {
+            bool complete = true;
+            for (const AudioFileRef& ref : hit.files) {
+                auto kitChannel = kitChannelOf.find(ref.channel);
+                if (kitChannel == kitChannelOf.end() || used.count(kitChannel->second) == 0)
+                    continue;
+                if (findSourceFile(instrumentFolder, ref.file).empty()) {
+                    kit->dropped.push_back(name + ": sample " + printable(ref.file) + " of hit " +
+                                           printable(hit.name) + " is missing from " +
+                                           instrumentFolder + "; the hit is left out");
+                    complete = false;
+                    break;
                 }
-                const int low =
-                    std::max(1, static_cast<int>(v.attribute("lower").as_double() * 127.0 + 0.999));
-                const int high = static_cast<int>(v.attribute("upper").as_double() * 127.0);
-                chosen.push_back({&*hit, {low, high}});
-                const auto alternatives =
-                    std::distance(v.children("sampleref").begin(), v.children("sampleref").end());
-                if (alternatives > 1)
-                    kit->dropped.push_back(name + ": " + std::to_string(alternatives - 1) +
-                                           " alternatives of " + ref + " not imported");
             }
+            if (complete)
+                present.push_back(&hit);
         }
 
+        // The velocity layers: each a range and the hits a note draws from.
+        struct ChosenLayer {
+            std::vector<const HitSample*> hits;
+            int low = 1;
+            int high = 127;
+        };
+        std::vector<ChosenLayer> chosen;
+        if (byPower) {
+            std::vector<const HitSample*> sorted = present;
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](auto* a, auto* b) { return a->power < b->power; });
+            // Runs of neighbouring powers, as even in count as they come.
+            const size_t layerCount = std::min(kMaxLayers, sorted.size());
+            size_t left = 0;
+            for (size_t i = 0; i < layerCount; ++i) {
+                const size_t right = (i + 1) * sorted.size() / layerCount;
+                ChosenLayer layer;
+                layer.hits.assign(sorted.begin() + static_cast<long>(left),
+                                  sorted.begin() + static_cast<long>(right));
+                if (layer.hits.size() > kMaxSetMembers) {
+                    kit->dropped.push_back(name + ": " +
+                                           std::to_string(layer.hits.size() - kMaxSetMembers) +
+                                           " hits of similar power not imported (a set holds " +
+                                           std::to_string(kMaxSetMembers) + ")");
+                    // Spread the kept ones over the run.
+                    std::vector<const HitSample*> spread;
+                    for (size_t k = 0; k < kMaxSetMembers; ++k)
+                        spread.push_back(layer.hits[k * layer.hits.size() / kMaxSetMembers]);
+                    layer.hits = spread;
+                }
+                chosen.push_back(layer);
+                left = right;
+            }
+            // A layer's velocities end half way between its loudest hit and
+            // the next layer's softest, by power relative to the loudest hit.
+            const double top = chosen.empty() ? 1.0 : std::max(sorted.back()->power, 1e-12);
+            int low = 1;
+            for (size_t i = 0; i < chosen.size(); ++i) {
+                int high = 127;
+                if (i + 1 < chosen.size()) {
+                    const double boundary =
+                        (chosen[i].hits.back()->power + chosen[i + 1].hits.front()->power) / 2.0;
+                    int at = low;
+                    checkedInteger(boundary / top * 127.0, low, 126, &at);
+                    high = std::clamp(at, low, 126);
+                }
+                chosen[i].low = low;
+                chosen[i].high = high;
+                low = high + 1;
+                if (low > 127) {
+                    chosen.resize(i + 1);
+                    chosen.back().high = 127;
+                    break;
+                }
+            }
+        } else {
+            for (pugi::xml_node v : instrument.child("velocities").children("velocity")) {
+                ChosenLayer layer;
+                for (pugi::xml_node refNode : v.children("sampleref")) {
+                    const std::string ref = refNode.attribute("name").as_string();
+                    auto hit = std::find_if(present.begin(), present.end(),
+                                            [&](const HitSample* h) { return h->name == ref; });
+                    if (hit != present.end() && layer.hits.size() < kMaxSetMembers)
+                        layer.hits.push_back(*hit);
+                    else if (hit != present.end())
+                        kit->dropped.push_back(name + ": hit " + printable(ref) +
+                                               " not imported (a set holds " +
+                                               std::to_string(kMaxSetMembers) + ")");
+                    else if (std::none_of(hits.begin(), hits.end(),
+                                          [&](const HitSample& h) { return h.name == ref; }))
+                        kit->dropped.push_back(instrumentPath +
+                                               ": a velocity range names the "
+                                               "unknown sample " +
+                                               printable(ref));
+                }
+                double lower = 0.0;
+                double upper = 1.0;
+                parseNumber(v.attribute("lower").as_string("0"), &lower);
+                parseNumber(v.attribute("upper").as_string("1"), &upper);
+                int low = 1;
+                int high = 127;
+                checkedInteger(std::ceil(std::clamp(lower, 0.0, 1.0) * 127.0 - 1e-9), 1, 127, &low);
+                checkedInteger(std::floor(std::clamp(upper, 0.0, 1.0) * 127.0 + 1e-9), 0, 127,
+                               &high);
+                layer.low = std::max(1, low);
+                layer.high = high;
+                if (!layer.hits.empty())
+                    chosen.push_back(layer);
+            }
+        }
         Instrument imported;
         imported.name = name;
         auto choke = chokeOf.find(name);
         imported.chokeGroup = choke == chokeOf.end() ? -1 : choke->second;
-        for (const auto& [hit, range] : chosen) {
-            auto audio = std::make_shared<SampleAudio>();
-            if (!mixHit(*hit, instrumentFolder, kitChannelOf, used, audio.get(), error))
-                return false;
+        for (const ChosenLayer& c : chosen) {
             Layer layer;
-            layer.sample.audio = audio;
-            layer.sample.name = hit->name;
-            layer.velocityLow = range.first;
-            layer.velocityHigh = range.second;
+            for (const HitSample* hit : c.hits) {
+                Layer member;
+                // Mixed when the kit is written: the reader keeps only names.
+                member.sample.make = [hit = *hit, instrumentFolder, kitChannelOf,
+                                      used](SampleAudio* audio, std::string* error) {
+                    return mixHit(hit, instrumentFolder, kitChannelOf, used, audio, error);
+                };
+                member.sample.name = hit->name;
+                member.velocityLow = c.low;
+                member.velocityHigh = c.high;
+                if (layer.sample.name.empty()) {
+                    layer = member;
+                    layer.mode = AlternativeMode::Random;
+                } else {
+                    layer.alternatives.push_back(member);
+                }
+            }
             imported.layers.push_back(layer);
+        }
+        if (imported.layers.empty()) {
+            kit->dropped.push_back(name + ": no hit of it can be played; left out");
+            continue;
         }
         for (auto it = noteRange.first; it != noteRange.second; ++it) {
             Instrument onNote = imported;

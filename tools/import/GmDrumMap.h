@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kitimport {
 
@@ -23,7 +24,13 @@ struct GmDrum {
 };
 GmDrum gmDrum(int key);
 
-// The pad a name suggests ("Floor Tom", "Hat Open", "Ride Bell", ...); 0 when
+// The words of a name in lower case: runs of letters or digits, with a
+// capital inside a run starting a word ("BassDrum 2" -> bass, drum, 2;
+// "HHOpen" -> hh, open).
+std::vector<std::string> nameWords(const std::string& name);
+
+// The pad a name suggests by its words, the most specific match winning
+// ("Floor Tom", "Hat Open", "Ride Bell" a bell, "Kick Stomp" a kick); 0 when
 // the name says nothing known.
 int padFromName(const std::string& name);
 

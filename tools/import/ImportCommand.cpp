@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <streambuf>
 
@@ -16,6 +17,7 @@
 #include "KitReaders.h"
 #include "KitSource.h"
 #include "KitWriter.h"
+#include "SampleFile.h"
 
 namespace tamohost {
 
@@ -32,6 +34,9 @@ constexpr int32_t kCheckFrames = 2048;
 // A note whose output follows its sample this closely plays that sample.
 constexpr double kLeastCorrelation = 0.999;
 constexpr double kGainTolerance = 0.01;
+// Whether the module's map reader takes sets of alternatives yet; until it
+// does, the first of each set is written alone.
+constexpr bool kModuleReadsAlternatives = false;
 
 // The first frames of a written sample, left and right (the same for mono).
 bool readHead(const std::string& path, std::vector<float>* left, std::vector<float>* right,
@@ -84,34 +89,19 @@ struct SampleHead {
     int rate = 0;
 };
 
-// Plays one key and velocity of a zone and checks the module plays the
-// zone's sample at the zone's left-to-right balance. Empty when it does.
-
-std::string checkNote(hostlib::PluginInstance& plugin, const PlannedZone& zone, int key,
-                      int velocity, const std::string& samplePath, const SampleHead& head) {
+// Empty when the rendered note follows the zone's sample at the zone's
+// left-to-right balance; else what differs.
+std::string compareNote(const PlannedZone& zone, const std::vector<float>& outLeft,
+                        const std::vector<float>& outRight, const SampleHead& head,
+                        const std::string& where) {
     const std::vector<float>& left = head.left;
     const std::vector<float>& right = head.right;
-    const int rate = head.rate;
-    const std::string where =
-        zone.name + " key " + std::to_string(key) + " velocity " + std::to_string(velocity);
-    if (!head.read)
-        return where + ": cannot read back " + samplePath;
-    plugin.dispatch(kOpSetActive, 0, 0); // silences what the last note left
-    plugin.dispatch(kOpSetActive, 0, 1);
-    plugin.sendMidi({{0x99, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity), 0}});
-    std::vector<float> outLeft;
-    std::vector<float> outRight;
-    for (int32_t done = 0; done < kCheckFrames; done += kCheckBlock) {
-        plugin.process(kCheckBlock);
-        outLeft.insert(outLeft.end(), plugin.bus(0).begin(), plugin.bus(0).begin() + kCheckBlock);
-        outRight.insert(outRight.end(), plugin.bus(1).begin(), plugin.bus(1).begin() + kCheckBlock);
-    }
     const size_t count = std::min(outLeft.size(), left.size());
     if (!energyIn(outLeft.data(), outLeft.size()) && !energyIn(outRight.data(), outRight.size()))
         return energyIn(left.data(), left.size()) || energyIn(right.data(), right.size())
                    ? where + ": no sound"
                    : "";
-    if (rate != static_cast<int>(kCheckRate))
+    if (head.rate != static_cast<int>(kCheckRate))
         return ""; // converted by the module: sounding is all that is checked
     double correlationLeft = 0.0;
     double correlationRight = 0.0;
@@ -134,6 +124,37 @@ std::string checkNote(hostlib::PluginInstance& plugin, const PlannedZone& zone, 
     return "";
 }
 
+// Plays one key and velocity and checks the module plays one of the
+// candidate zones (a zone, or the members of its set). Empty when it does.
+template <typename HeadOf>
+std::string checkNote(hostlib::PluginInstance& plugin,
+                      const std::vector<const PlannedZone*>& candidates, int key, int velocity,
+                      HeadOf& headOf, const std::string& sampleFolder) {
+    const PlannedZone& first = *candidates.front();
+    const std::string where =
+        first.name + " key " + std::to_string(key) + " velocity " + std::to_string(velocity);
+    plugin.dispatch(kOpSetActive, 0, 0); // silences what the last note left
+    plugin.dispatch(kOpSetActive, 0, 1);
+    plugin.sendMidi({{0x99, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity), 0}});
+    std::vector<float> outLeft;
+    std::vector<float> outRight;
+    for (int32_t done = 0; done < kCheckFrames; done += kCheckBlock) {
+        plugin.process(kCheckBlock);
+        outLeft.insert(outLeft.end(), plugin.bus(0).begin(), plugin.bus(0).begin() + kCheckBlock);
+        outRight.insert(outRight.end(), plugin.bus(1).begin(), plugin.bus(1).begin() + kCheckBlock);
+    }
+    std::string problem;
+    for (const PlannedZone* zone : candidates) {
+        const SampleHead& head = headOf(*zone);
+        problem = head.read ? compareNote(*zone, outLeft, outRight, head, where)
+                            : where + ": cannot read back " +
+                                  (fs::path(sampleFolder) / zone->file).string();
+        if (problem.empty())
+            return "";
+    }
+    return candidates.size() == 1 ? problem : where + ": plays none of its set's samples";
+}
+
 // Loads the kit through the module in `bundleFolder` and plays every key of
 // every zone at the middle of the zone's velocities.
 bool checkKit(const std::string& modulePath, const std::string& kitName, const KitPlan& plan,
@@ -147,13 +168,30 @@ bool checkKit(const std::string& modulePath, const std::string& kitName, const K
     name.push_back('\0');
     plugin->dispatch(kOpSetProgramName, 0, 0, name.data());
     plugin->start(float(kCheckRate), kCheckBlock);
+    // A set's members: a note on the set's cells may play any of them.
+    std::map<int, std::vector<const PlannedZone*>> members;
+    for (const PlannedZone& zone : plan.zones)
+        if (zone.set != 0)
+            members[zone.set].push_back(&zone);
+    std::map<std::string, SampleHead> heads;
+    auto headOf = [&](const PlannedZone& zone) -> const SampleHead& {
+        SampleHead& head = heads[zone.file];
+        if (!head.read)
+            head.read = readHead((fs::path(written.sampleFolder) / zone.file).string(), &head.left,
+                                 &head.right, &head.rate);
+        return head;
+    };
     for (const PlannedZone& zone : plan.zones) {
-        const std::string samplePath = (fs::path(written.sampleFolder) / zone.file).string();
+        const bool leader = zone.set == 0 || members[zone.set].front() == &zone;
+        if (!leader)
+            continue; // played through its leader's cells
         const int velocity = (zone.velocityLow + zone.velocityHigh) / 2;
-        SampleHead head;
-        head.read = readHead(samplePath, &head.left, &head.right, &head.rate);
+        const std::vector<const PlannedZone*> candidates =
+            zone.set == 0 ? std::vector<const PlannedZone*>{&zone} : members[zone.set];
         for (int key = zone.keyLow; key <= zone.keyHigh; ++key) {
-            const std::string problem = checkNote(*plugin, zone, key, velocity, samplePath, head);
+            // The note is played once; each member is a shape it may have.
+            std::string problem =
+                checkNote(*plugin, candidates, key, velocity, headOf, written.sampleFolder);
             if (!problem.empty())
                 failures->push_back(problem);
             ++*checked;
@@ -206,9 +244,12 @@ int importKit(const HostOptions& options, const std::string& modulePath,
         console.err << "tamo-host import: " << error << "\n";
         return kExitFailure;
     }
+    kitimport::dropUnreadableSamples(&kit);
     KitPlan plan;
-    if (!kitimport::planKit(kit, &plan, &error)) {
+    if (!kitimport::planKit(kit, &plan, &error, kModuleReadsAlternatives)) {
         console.err << "tamo-host import: " << options.importSource << ": " << error << "\n";
+        for (const std::string& line : plan.dropped)
+            console.err << "  " << line << "\n";
         return kExitFailure;
     }
     const std::string kitName =
@@ -237,6 +278,9 @@ int importKit(const HostOptions& options, const std::string& modulePath,
         for (const std::string& line : plan.dropped)
             out << "  " << line << "\n";
     }
+
+    if (!kit.playingAdvice.empty())
+        out << "\nplaying: " << kit.playingAdvice << "\n";
 
     const std::string checkModule = (fs::path(bundle) / fs::path(modulePath).filename()).string();
     std::error_code code;

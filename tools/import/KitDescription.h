@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct SampleAudio {
 struct SampleSource {
     std::string path;
     std::shared_ptr<const SampleAudio> audio;
+    // Makes the frames when the kit is written (a mix of several files),
+    // so that a kit of many hits is never held in memory at once.
+    std::function<bool(SampleAudio*, std::string*)> make;
     // Right channel held apart (a SoundFont's linked stereo pair).
     std::shared_ptr<const SampleAudio> rightAudio;
     int64_t start = 0;
@@ -39,12 +43,29 @@ struct SampleSource {
     std::string name;
 };
 
+// How a pan of -1..1 becomes a left and a right gain.
+enum class PanLaw {
+    // (1 - pan) : (1 + pan), as the module's pad pan does.
+    Balance,
+    // The far side falls to 1 - |pan|, the near side keeps the full gain
+    // (Hydrogen's default law).
+    Ratio,
+};
+
+// How a note picks among a layer and its alternatives.
+enum class AlternativeMode { RoundRobin = 1, Random = 2 };
+
 struct Layer {
     SampleSource sample;
     int velocityLow = 1; // 1..127, both ends included
     int velocityHigh = 127;
     double gain = 1.0; // linear
     double pan = 0.0;  // -1 left .. +1 right
+    PanLaw panLaw = PanLaw::Balance;
+    // Other samples for the same keys and velocities (their own ranges are
+    // not used); a note plays this layer or one of them, by `mode`.
+    std::vector<Layer> alternatives;
+    AlternativeMode mode = AlternativeMode::RoundRobin;
 };
 
 struct Instrument {
@@ -71,6 +92,9 @@ struct Kit {
     std::vector<Instrument> instruments;
     // One line per layer, region, opcode or setting the import leaves out.
     std::vector<std::string> dropped;
+    // What the user is told about playing the kit (the Velocity setting
+    // that plays the source's dynamics); empty when nothing needs saying.
+    std::string playingAdvice;
 };
 
 } // namespace kitimport

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <set>
 
@@ -174,14 +175,20 @@ int padOf(const Instrument& instrument) {
 
 // Order of toms named rather than keyed: floor, low, mid, high.
 int tomRank(const std::string& name) {
-    const std::string text = lowerCase(name);
-    if (text.find("floor") != std::string::npos)
+    const std::vector<std::string> words = nameWords(name);
+    auto has = [&](std::initializer_list<const char*> list) {
+        for (const char* w : list)
+            if (std::find(words.begin(), words.end(), w) != words.end())
+                return true;
+        return false;
+    };
+    if (has({"floor", "fl"}))
         return 0;
-    if (text.find("low") != std::string::npos || text.find("lo ") != std::string::npos)
+    if (has({"low", "lo", "l"}))
         return 1;
-    if (text.find("mid") != std::string::npos)
+    if (has({"mid", "middle", "med", "medium", "m"}))
         return 2;
-    if (text.find("hi") != std::string::npos)
+    if (has({"high", "hi", "h"}))
         return 3;
     return 2;
 }
@@ -236,6 +243,13 @@ double mapGain(double gain, const std::string& what, std::vector<std::string>* d
     return std::max(gain, kLeastGain);
 }
 
+// The same frames of the same file (samples made when written never are).
+bool sameSample(const SampleSource& a, const SampleSource& b) {
+    return !a.make && !b.make && a.path == b.path && a.audio == b.audio &&
+           a.rightAudio == b.rightAudio && a.start == b.start && a.end == b.end &&
+           a.rightStart == b.rightStart && a.rightEnd == b.rightEnd;
+}
+
 } // namespace
 
 std::string kitNameProblem(const std::string& name) {
@@ -279,7 +293,7 @@ std::string defaultKitName(const std::string& sourceName) {
     return text.empty() ? "Imported Kit" : text;
 }
 
-bool planKit(const Kit& kit, KitPlan* plan, std::string* error) {
+bool planKit(const Kit& kit, KitPlan* plan, std::string* error, bool alternatives) {
     plan->dropped = kit.dropped;
     std::vector<Candidate> candidates;
     std::array<int, kKeyCount> owner;
@@ -414,23 +428,63 @@ bool planKit(const Kit& kit, KitPlan* plan, std::string* error) {
             const RangedLayer& r = c.layers[i];
             const std::string numbered =
                 c.layers.size() > 1 ? stem + "." + std::to_string(i + 1) : stem;
-            PlannedZone z;
-            z.pad = c.pad;
-            z.rootKey = c.rootKey;
-            z.keyLow = c.keyLow;
-            z.keyHigh = c.keyHigh;
-            z.velocityLow = r.low;
-            z.velocityHigh = r.high;
-            z.name = c.label;
-            z.file = uniqueName(numbered, kMaxStem + 4, &files, ".wav") + ".wav";
-            const double pan = std::clamp(r.layer->pan, -1.0, 1.0);
-            const std::string what = c.instrument->name + " layer " + r.layer->sample.name;
-            z.gainLeft = mapGain(r.layer->gain * (1.0 - pan), what, &plan->dropped);
-            z.gainRight = mapGain(r.layer->gain * (1.0 + pan), what, &plan->dropped);
-            z.group = c.group;
-            z.groupLimit = c.group != 0 ? 1 : 0;
-            z.layer = r.layer;
-            plan->zones.push_back(z);
+            // The layer and its alternatives: one zone each, a set of them
+            // when there are several.
+            std::vector<const Layer*> members{r.layer};
+            for (const Layer& alternative : r.layer->alternatives)
+                members.push_back(&alternative);
+            if (!alternatives && members.size() > 1) {
+                plan->dropped.push_back(
+                    c.instrument->name + ": " + std::to_string(members.size() - 1) +
+                    " alternatives of velocities " + velocityText(r.low, r.high) +
+                    " not imported (the first plays)");
+                members.resize(1);
+            }
+            if (members.size() > kMaxSetMembers) {
+                plan->dropped.push_back(
+                    c.instrument->name + ": " + std::to_string(members.size() - kMaxSetMembers) +
+                    " of " + std::to_string(members.size()) + " alternatives of velocities " +
+                    velocityText(r.low, r.high) + " not imported (a set holds " +
+                    std::to_string(kMaxSetMembers) + ")");
+                members.resize(kMaxSetMembers);
+            }
+            const int set = members.size() > 1 ? ++plan->sets : 0;
+            for (size_t m = 0; m < members.size(); ++m) {
+                const Layer& member = *members[m];
+                PlannedZone z;
+                z.pad = c.pad;
+                z.rootKey = c.rootKey;
+                z.keyLow = c.keyLow;
+                z.keyHigh = c.keyHigh;
+                z.velocityLow = r.low;
+                z.velocityHigh = r.high;
+                z.name = c.label;
+                // A member repeated (to weigh a random draw) plays the same file.
+                const PlannedZone* same = nullptr;
+                for (size_t k = 0; k < m && same == nullptr; ++k)
+                    if (sameSample(members[k]->sample, member.sample))
+                        same = &plan->zones[plan->zones.size() - m + k];
+                const std::string file =
+                    members.size() > 1 ? numbered + "-" + std::to_string(m + 1) : numbered;
+                z.file = same != nullptr ? same->file
+                                         : uniqueName(file, kMaxStem + 8, &files, ".wav") + ".wav";
+                const double pan = std::clamp(member.pan, -1.0, 1.0);
+                double left = 1.0 - pan;
+                double right = 1.0 + pan;
+                if (member.panLaw == PanLaw::Ratio) {
+                    left = pan <= 0.0 ? 1.0 : 1.0 - pan;
+                    right = pan >= 0.0 ? 1.0 : 1.0 + pan;
+                }
+                const std::string what = c.instrument->name + " layer " + member.sample.name;
+                z.gainLeft = mapGain(member.gain * left, what, &plan->dropped);
+                z.gainRight = mapGain(member.gain * right, what, &plan->dropped);
+                z.group = c.group;
+                z.groupLimit = c.group != 0 ? 1 : 0;
+                z.set = set;
+                z.mode = r.layer->mode;
+                z.layer = &member;
+                plan->zones.push_back(z);
+            }
         }
     }
     return true;
@@ -462,6 +516,9 @@ std::string mapText(const KitPlan& plan, const std::string& kitName,
         r.gainRight = z.gainRight;
         r.group = z.group;
         r.groupLimit = z.groupLimit;
+        r.set = z.set;
+        r.mode = z.mode == AlternativeMode::Random ? mapfile::AlternativeMode::Random
+                                                   : mapfile::AlternativeMode::RoundRobin;
         records.push_back(r);
     }
     return mapfile::sampleMapText(mapFieldText(kitName + " imported by tamo host"), folderField,
@@ -573,7 +630,10 @@ bool writeKit(const KitPlan& plan, const std::string& kitName, const std::string
         *error = "cannot create " + stagedSamples.string() + ": " + code.message();
         return false;
     }
+    std::set<std::string> writtenFiles;
     for (const PlannedZone& zone : plan.zones) {
+        if (!writtenFiles.insert(zone.file).second)
+            continue;
         SampleAudio audio;
         if (!readSample(zone.layer->sample, &audio, error) || !fitSample(&audio, error) ||
             !writeWave((stagedSamples / zone.file).string(), audio, error))

@@ -19,6 +19,8 @@ constexpr size_t kMaxKitName = 63;
 // Voice group of the three hi-hats; choke groups of the source follow it.
 constexpr int kHatGroup = 1;
 constexpr int kLastGroup = 31;
+// Members of one set of alternatives the module's map reader keeps.
+constexpr size_t kMaxSetMembers = 16;
 
 struct PlannedZone {
     int pad = 1; // 1-based, as the map writes it
@@ -33,6 +35,8 @@ struct PlannedZone {
     double gainRight = 1.0;
     int group = 0;
     int groupLimit = 0;
+    int set = 0; // 0: stands alone; n: member of set n (the first member leads)
+    AlternativeMode mode = AlternativeMode::RoundRobin;
     const Layer* layer = nullptr; // the source layer (valid while the Kit lives)
 };
 
@@ -50,12 +54,14 @@ struct PlannedInstrument {
 struct KitPlan {
     std::vector<PlannedInstrument> instruments; // by pad, then key
     std::vector<PlannedZone> zones;
+    int sets = 0;                     // sets of alternatives among the zones
     std::vector<std::string> dropped; // the kit's own report and what planning left out
 };
 
-// Decides pads, keys, velocity ranges, names, gains and groups. False with
-// a message when nothing of the kit can be played.
-bool planKit(const Kit& kit, KitPlan* plan, std::string* error);
+// Decides pads, keys, velocity ranges, names, gains and groups, and sets of
+// alternatives unless `alternatives` is false (then the first of each set
+// plays). False with a message when nothing of the kit can be played.
+bool planKit(const Kit& kit, KitPlan* plan, std::string* error, bool alternatives = true);
 
 // Why a kit name cannot name a map file; empty when it can.
 std::string kitNameProblem(const std::string& name);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 namespace kitimport {
 
@@ -82,7 +83,74 @@ bool readSoundFile(const std::string& path, SampleAudio* audio, std::string* err
     return true;
 }
 
+namespace {
+
+// Empty when libsndfile opens the file and finds frames of a shape a kit
+// sample may have; else why not.
+std::string unreadableBecause(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return sf_strerror(nullptr);
+    sf_close(file);
+    if (info.channels < 1 || info.frames <= 0 || info.frames > kMaxFrames || info.samplerate <= 0)
+        return "it holds no frames a kit can play";
+    return "";
+}
+
+// False when the layer's own sample cannot be read; its unreadable
+// alternatives are left out on the way.
+bool keepReadable(Layer* layer, const std::string& who, std::vector<std::string>* dropped) {
+    std::vector<Layer> kept;
+    for (Layer& alternative : layer->alternatives)
+        if (keepReadable(&alternative, who, dropped))
+            kept.push_back(std::move(alternative));
+    layer->alternatives = std::move(kept);
+    if (layer->sample.audio != nullptr || layer->sample.make || layer->sample.path.empty())
+        return true;
+    const std::string why = unreadableBecause(layer->sample.path);
+    if (why.empty())
+        return true;
+    dropped->push_back(who + ": sample " + layer->sample.name + " cannot be read (" + why +
+                       "); its layer is left out");
+    return false;
+}
+
+} // namespace
+
+void dropUnreadableSamples(Kit* kit) {
+    std::vector<Instrument> kept;
+    for (Instrument& instrument : kit->instruments) {
+        std::vector<Layer> layers;
+        for (Layer& layer : instrument.layers) {
+            if (keepReadable(&layer, instrument.name, &kit->dropped)) {
+                layers.push_back(std::move(layer));
+            } else if (!layer.alternatives.empty()) {
+                // The first readable alternative leads in its place.
+                Layer leader = std::move(layer.alternatives.front());
+                leader.velocityLow = layer.velocityLow;
+                leader.velocityHigh = layer.velocityHigh;
+                leader.mode = layer.mode;
+                leader.alternatives.assign(std::make_move_iterator(layer.alternatives.begin() + 1),
+                                           std::make_move_iterator(layer.alternatives.end()));
+                layers.push_back(std::move(leader));
+            }
+        }
+        const bool hadLayers = !instrument.layers.empty();
+        instrument.layers = std::move(layers);
+        if (hadLayers && instrument.layers.empty()) {
+            kit->dropped.push_back(instrument.name +
+                                   ": no sample of it can be read; the instrument is left out");
+            continue;
+        }
+        kept.push_back(std::move(instrument));
+    }
+    kit->instruments = std::move(kept);
+}
+
 bool readSample(const SampleSource& source, SampleAudio* audio, std::string* error) {
+    if (source.make)
+        return source.make(audio, error);
     if (source.audio == nullptr)
         return readFile(source, audio, error);
     const SampleAudio& left = *source.audio;

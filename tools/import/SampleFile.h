@@ -20,6 +20,11 @@ constexpr int kResampleRate = 44100;
 // cannot be read or has a shape no kit sample has.
 bool readSoundFile(const std::string& path, SampleAudio* audio, std::string* error);
 
+// Leaves out every layer (and alternative) whose sample file libsndfile
+// cannot open or that holds no frame, and every instrument left without a
+// layer, each with a line in kit->dropped. Reads only the files' headers.
+void dropUnreadableSamples(Kit* kit);
+
 // The frames [start, end) of the source (a file read with libsndfile:
 // WAVE, AIFF, FLAC, Ogg, ...; or frames in memory). False with a message
 // when the file cannot be read or the extent holds no frame.
