@@ -69,6 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Touch the last sample: the buffer holds what frameCount says.
         const size_t samples = static_cast<size_t>(zone->frameCount) * (zone->stereo ? 2 : 1);
         check(zone->samples[samples - 1] == zone->samples[samples - 1]);
+        // Only zones alone and leaders enter cells; a leader's set holds
+        // loaded zones that name it, within the bound.
+        check(zone->setRole == SetRole::Alone || zone->setRole == SetRole::Leader);
+        check((zone->set != nullptr) == (zone->setRole == SetRole::Leader));
+        if (zone->set != nullptr) {
+            const ZoneSet& set = *zone->set;
+            check(set.count >= 1 && set.count <= kMaxAlternatives && set.members[0] == zone);
+            check(set.declared >= set.count);
+            for (int32_t m = 1; m < set.count; ++m)
+                check(set.members[m]->leader == zone && set.members[m]->samples != nullptr &&
+                      set.members[m]->setRole == SetRole::Alternative);
+        }
     }
     releaseZones(table.data());
     return 0;

@@ -28,6 +28,10 @@ constexpr int32_t kMidiChannelCount = 16;
 constexpr int32_t kZoneNameSize = 32;
 constexpr int32_t kZoneNameLimit = 30;
 
+// Alternatives: a zone set holds at most this many zones, its leader
+// included; the map's later members of a full set are read and left out.
+constexpr int32_t kMaxAlternatives = 16;
+
 // --- voices ---------------------------------------------------------------------------
 // Polyphony of the drum instrument: the number of voices it hands to its
 // manager at set-up. The manager itself works with any number it is given.

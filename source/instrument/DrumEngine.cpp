@@ -332,6 +332,9 @@ int32_t DrumEngine::loadKitMap(const char* mapFileName, double sampleRate) {
     groupEntryPool_->reset();
 
     zonesLoaded_ = loadSampleMap(mapFileName, zoneTable_, sampleRate);
+    // Every load plays its sets from the start: the round-robin positions
+    // are new with the zones, the random picks start from the same seed.
+    alternativeRandom_ = kAlternativeSeed;
 
     for (int32_t cell = 0; cell < kKeyMapCells; ++cell) {
         SampleZone* zone = zoneTable_[cell];

@@ -107,6 +107,9 @@ class DrumEngine {
     // The key map's zone for a key and velocity (each 0..127); null for an
     // empty cell or arguments outside the map.
     const SampleZone* zoneAt(int32_t key, int32_t velocity) const noexcept;
+    // The generator of the loaded kit's random picks among alternatives; it
+    // starts from the same value at every load. Audio side only.
+    uint32_t* alternativeRandom() noexcept { return &alternativeRandom_; }
     // The zone at the pad's first cell, if it has sample data; else null.
     const SampleZone* padZone(int32_t pad) const noexcept;
     // The key-map cell of the pad's first playable zone; -1 when it has none.
@@ -167,6 +170,7 @@ class DrumEngine {
     DrumKit* kits_[kProgramCount];
     VoiceManager* voiceManager_ = nullptr;
     int32_t zonesLoaded_ = 0;
+    uint32_t alternativeRandom_ = 0;
     EchoTarget* echo_;
     std::atomic<bool> echoToHost_{false};
     std::atomic<int32_t> currentKit_{0};

@@ -2,7 +2,9 @@
 // sample folder, free text), then zone records of 14 fields each, until one
 // cannot be read: pad (1-based), start frame, length, root key, name, sample
 // file, velocity low and high, key low and high, gain left and right, voice
-// group, group limit.
+// group, group limit. A map whose fourth header field holds the word
+// "alternatives" adds two fields to every record: the zone's set (0: none)
+// and the set's mode (1 round robin, 2 random).
 #include "samples/SampleMap.h"
 
 #include <cmath>
@@ -20,6 +22,7 @@
 namespace {
 
 constexpr char kMapHeader[] = "mox samples";
+constexpr char kAlternativesWord[] = "alternatives";
 constexpr size_t kHeaderLimit = 128;
 constexpr size_t kFreeTextLimit = 256;
 constexpr size_t kFolderLimit = 256;
@@ -146,6 +149,8 @@ enum RecordField : int32_t {
     kFieldGainRight,
     kFieldGroup,
     kFieldGroupLimit,
+    kFieldSet, // these two only in maps that declare alternatives
+    kFieldSetMode,
 };
 
 struct MapContext {
@@ -153,6 +158,7 @@ struct MapContext {
     const char* sampleFolder; // null when the folder did not fit
     double hostRate;
     SampleMapObserver* observer; // null when nobody watches (the module)
+    bool alternatives = false;   // the records carry a set and a mode
     int32_t zone = -1;           // the record being read; -1 in the header
     int64_t fieldBegin = 0;      // the first byte of the latest field
     MapStop stop;
@@ -374,6 +380,15 @@ bool readZone(MapContext& map, SampleZone& zone) {
     zone.group = group < 0 ? 0 : group;
     const int32_t limit = map.readInteger(kFieldGroupLimit);
     zone.groupLimit = limit < 0 ? 0 : limit;
+
+    if (map.alternatives) {
+        const int32_t set = map.readInteger(kFieldSet);
+        zone.setNumber = set < 0 ? 0 : set;
+        const int32_t mode = map.readInteger(kFieldSetMode);
+        zone.setMode = mode == static_cast<int32_t>(AlternativeMode::Random)
+                           ? AlternativeMode::Random
+                           : AlternativeMode::RoundRobin;
+    }
     return loaded && zone.samples != nullptr;
 }
 
@@ -401,6 +416,21 @@ void releaseHiddenZones(SampleZone** table, SampleZone* accepted) {
     }
 }
 
+bool isWordCharacter(char c) {
+    return isLetter(c) || (c >= '0' && c <= '9');
+}
+
+// The word stands in the text on its own: not as part of a longer word.
+bool holdsWord(const char* text, const char* word) {
+    const size_t length = std::strlen(word);
+    for (const char* at = std::strstr(text, word); at != nullptr; at = std::strstr(at + 1, word)) {
+        const bool startsWord = at == text || !isWordCharacter(at[-1]);
+        if (startsWord && !isWordCharacter(at[length]))
+            return true;
+    }
+    return false;
+}
+
 bool readHeader(MapContext& map, char (&folderField)[kFolderLimit + 1]) {
     char header[kHeaderLimit + 1];
     char freeText[kFreeTextLimit + 1];
@@ -412,10 +442,44 @@ bool readHeader(MapContext& map, char (&folderField)[kFolderLimit + 1]) {
         return map.failText(3, MapFailure::EmptyHeaderField);
     if (!map.readText(4, freeText, kFreeTextLimit))
         return map.failText(4, MapFailure::EmptyHeaderField);
+    map.alternatives = holdsWord(freeText, kAlternativesWord);
     if (std::strcmp(header, kMapHeader) != 0) {
         map.fieldBegin = 0;
         return map.fail(MapFailure::NotASampleMap, 1);
     }
+    return true;
+}
+
+// The leader of set `number` among the zones accepted so far; null when the
+// set has none yet.
+SampleZone* leaderOf(SampleZone* accepted, int32_t number) {
+    for (SampleZone* zone = accepted; zone != nullptr; zone = zone->releaseNext)
+        if (zone->setRole == SetRole::Leader && zone->setNumber == number)
+            return zone;
+    return nullptr;
+}
+
+// Decides the zone's place among the sets before anybody is told about it:
+// the first zone of a set leads it, later ones join it while it has room.
+// False when the leader's set cannot be had.
+bool placeInSet(MapContext& map, SampleZone* accepted, SampleZone& zone) {
+    if (zone.setNumber == 0)
+        return true;
+    SampleZone* leader = leaderOf(accepted, zone.setNumber);
+    if (leader == nullptr) {
+        zone.set = new (std::nothrow) ZoneSet;
+        if (zone.set == nullptr)
+            return map.fail(MapFailure::OutOfMemory, kFieldSet);
+        zone.set->members[0] = &zone;
+        zone.set->count = 1;
+        zone.set->declared = 1;
+        zone.set->mode = zone.setMode;
+        zone.setRole = SetRole::Leader;
+        return true;
+    }
+    zone.leader = leader;
+    ++leader->set->declared;
+    zone.setRole = leader->set->count < kMaxAlternatives ? SetRole::Alternative : SetRole::LeftOut;
     return true;
 }
 
@@ -429,16 +493,24 @@ int32_t readZones(MapContext& map, SampleZone** table) {
             break;
         }
         ++map.zone;
-        const bool read = readZone(map, *zone);
+        const bool read = readZone(map, *zone) && placeInSet(map, accepted, *zone);
         // The text ending where a record would begin is the map's own end.
         const bool mapEnd = map.stop.reason == MapFailure::TextEnded && map.stop.field == kFieldPad;
         if (mapEnd)
             map.stop.reason = MapFailure::None;
         if (map.observer != nullptr && !mapEnd)
             map.observer->zoneRead(map.zone, *zone, read);
-        if (!read) {
+        if (!read || zone->setRole == SetRole::LeftOut) {
             delete zone;
-            break;
+            if (!read)
+                break;
+            continue;
+        }
+        if (zone->setRole == SetRole::Alternative) {
+            ZoneSet& set = *zone->leader->set;
+            set.members[set.count++] = zone; // the leader's set owns it from here
+            ++count;
+            continue;
         }
         enterZone(table, zone);
         zone->releaseNext = accepted;
@@ -452,7 +524,7 @@ int32_t readZones(MapContext& map, SampleZone** table) {
 int32_t readMap(FileStream& stream, const char* moduleFolder, SampleZone** table, double hostRate,
                 SampleMapObserver* observer) {
     MapFieldReader reader(stream);
-    MapContext map{reader, nullptr, hostRate, observer, -1, 0, MapStop{}, {}, {}};
+    MapContext map{reader, nullptr, hostRate, observer, false, -1, 0, MapStop{}, {}, {}};
     char folderField[kFolderLimit + 1];
     int32_t count = 0;
     if (readHeader(map, folderField)) {

@@ -20,13 +20,17 @@ DrumVoice::DrumVoice(DrumEngine* engine) noexcept : Voice(nullptr, 0), engine_(e
 }
 
 void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
-    const SampleZone* found = engine_->zoneAt(noteKey, velocity);
-    if (engine_->loadingCounter() != 0 || found == nullptr || found->pad < 0 ||
-        found->pad >= kPadCount || found->samples == nullptr) {
+    const SampleZone* cell = engine_->zoneAt(noteKey, velocity);
+    if (engine_->loadingCounter() != 0 || cell == nullptr || cell->pad < 0 ||
+        cell->pad >= kPadCount || cell->samples == nullptr) {
         zone_ = nullptr;
         state = VoiceState::Finished;
         return;
     }
+    // A set's member brings its sample and gains; pad and group stay the
+    // leader's, so that the set plays, lights and chokes as one pad.
+    const SampleZone* found =
+        cell->set != nullptr ? cell->set->pick(engine_->alternativeRandom()) : cell;
 
     zone_ = found;
     position_ = 0.0;
@@ -36,7 +40,8 @@ void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
     cursor_ = found->samples;
     stereo_ = found->stereo;
     groupEntry_ = nullptr;
-    pad_ = found->pad;
+    pad_ = cell->pad;
+    group_ = cell->group;
 
     // Every parameter of the note is read once, here.
     const double sensitivity = engine_->kitValue(kParamVelocity);
@@ -69,8 +74,8 @@ void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
         playbackRate_ = (tune - 0.6) * 2.5 * 1.15 + 1.0;
     }
 
-    if (found->groupLimit != 0)
-        if (VoiceGroup* group = engine_->voiceGroup(found->group))
+    if (cell->groupLimit != 0)
+        if (VoiceGroup* group = engine_->voiceGroup(group_))
             groupEntry_ = group->join(this);
 }
 
@@ -106,9 +111,8 @@ void DrumVoice::onFree() noexcept {
 void DrumVoice::leaveGroup() noexcept {
     if (groupEntry_ == nullptr)
         return;
-    if (zone_ != nullptr)
-        if (VoiceGroup* group = engine_->voiceGroup(zone_->group))
-            group->leave(groupEntry_);
+    if (VoiceGroup* group = engine_->voiceGroup(group_))
+        group->leave(groupEntry_);
     groupEntry_ = nullptr;
 }
 

@@ -41,7 +41,8 @@ class DrumVoice : public Voice {
     bool plainRun(float** outputs, int32_t frames, PlainRun* run) noexcept override; // 12
     void plainRunDone(int32_t frames) noexcept override;                             // 13
 
-    // Read-only views for tests and the editor.
+    // Read-only views for tests and the editor. The zone is the one that
+    // plays: a set's member, or the key map's zone itself.
     const SampleZone* zone() const noexcept { return zone_; }
     int32_t outputIndex() const noexcept { return outputIndex_; }
     double playbackRate() const noexcept { return playbackRate_; }
@@ -82,6 +83,7 @@ class DrumVoice : public Voice {
     int32_t framesRemaining_ = 0;
     int32_t framesTotal_ = 0;
     int32_t pad_ = 0;
+    int32_t group_ = 0; // the key map zone's voice group
     int32_t fadeRemaining_ = 0;
     double fadeStepLeft_ = 0.0; // taken off the gains at every frame of a fade
     double fadeStepRight_ = 0.0;
