@@ -244,6 +244,14 @@ TEST_F(HostProgramTest, CheckMapExplainsWhereAndWhyAMapStops) {
         int exitCode;
         std::vector<std::string> expected;
     };
+    // A set led by zone 1 with 17 more members, one on a pad of its own; a
+    // zone alone between them.
+    std::string alternatives = "mox samples,kit,Samples,keys gains alternatives set mode,\n"
+                               "1,0,0,36,Kick,kick.wav,1,127,36,36,1.0,1.0,0,0,1,2,\n"
+                               "2,0,0,38,Snare,kick.wav,1,127,38,38,1.0,1.0,0,0,0,1,\n"
+                               "9,0,0,36,Kick,kick.wav,1,127,36,36,1.0,1.0,0,0,1,2,\n";
+    for (int member = 2; member <= 16; ++member)
+        alternatives += "1,0,0,36,Kick,kick.wav,1,127,36,36,0.5,1.0,0,0,1,2,\n";
     const Case cases[] = {
         {"a map that reads to its end",
          testfiles::sampleMap("Samples", {plain}),
@@ -285,6 +293,15 @@ TEST_F(HostProgramTest, CheckMapExplainsWhereAndWhyAMapStops) {
          testfiles::sampleMap("Samples", {plain, plain}),
          tamohost::kExitOk,
          {"hidden: zones covered entirely by later zones, never played:\n  zone 1 (Kick)"}},
+        {"a map with alternatives",
+         alternatives,
+         tamohost::kExitOk,
+         {"declares alternatives", "an alternative in set 1, led by zone 1; enters no cells",
+          "left out: set 1 already holds 16 zones", "end: the map ends after zone 18",
+          "set 1 (random), led by zone 1 (Kick): pad 1, keys 36..36 x velocities 1..127, 127 "
+          "cells\n    16 members: zone 1 zone 3 zone 4",
+          "left out, beyond 16 members: zone 18\n    zone 3: pad 9 differs from the leader",
+          "module: plays this map (17 zones)"}},
         {"a Drums.smps without zones",
          "mox samples,a,Samples,b,",
          tamohost::kExitOk,

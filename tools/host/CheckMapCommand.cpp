@@ -1,13 +1,15 @@
 // tamo-host check-map: reads a sample map with the module's own loader and
 // explains what it read: the header, every zone field by field, where and
-// why reading stopped, zones that later ones hide, General MIDI drum keys
-// left without a sound, and what the module makes of the map.
+// why reading stopped, zones that later ones hide, the sets of alternatives,
+// General MIDI drum keys left without a sound, and what the module makes of
+// the map.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include "Common/AudioFile.h"
@@ -30,8 +32,8 @@ const char* const kHeaderFieldNames[] = {"header", "free text", "sample folder",
 const char* const kRecordFieldNames[] = {"pad",     "start frame", "length",       "root key",
                                          "name",    "sample file", "velocity low", "velocity high",
                                          "key low", "key high",    "gain left",    "gain right",
-                                         "group",   "group limit"};
-constexpr int32_t kRecordFields = 14;
+                                         "group",   "group limit", "set",          "mode"};
+constexpr int32_t kRecordFields = 16;
 
 // The General MIDI percussion keys.
 constexpr int kFirstDrumKey = 35;
@@ -119,6 +121,10 @@ struct ZoneSeen {
     double gainLeft = 1.0, gainRight = 1.0;
     bool stereo = false;
     std::string name;
+    int32_t setNumber = 0;
+    AlternativeMode setMode = AlternativeMode::RoundRobin;
+    SetRole setRole = SetRole::Alone;
+    int32_t leader = -1; // an alternative's (or left-out zone's) leader
     std::vector<FieldSeen> fields;
     bool hasSample = false;
     SampleSeen sample;
@@ -160,6 +166,15 @@ class MapRecorder : public SampleMapObserver {
         z.gainRight = loaded.gainRight;
         z.stereo = loaded.stereo;
         z.name = loaded.name;
+        z.setNumber = loaded.setNumber;
+        z.setMode = loaded.setMode;
+        z.setRole = loaded.setRole;
+        if (wasAccepted && loaded.setRole == SetRole::Leader)
+            leaders[&loaded] = index;
+        if (loaded.leader != nullptr) {
+            const auto found = leaders.find(loaded.leader);
+            z.leader = found != leaders.end() ? found->second : -1;
+        }
     }
     void mapEnded(const MapStop& ended, int32_t accepted) override {
         stop = ended;
@@ -174,6 +189,7 @@ class MapRecorder : public SampleMapObserver {
 
     std::vector<FieldSeen> header;
     std::vector<ZoneSeen> zones; // the last one may hold only the fields after the map's end
+    std::map<const SampleZone*, int32_t> leaders; // leaders are kept until the load ends
     MapStop stop;
     int32_t zonesAccepted = 0;
 };
@@ -292,8 +308,18 @@ class MapExplainer {
             std::string note;
             if (index == 1 && seen.text != "mox samples")
                 note = "must be exactly 'mox samples'";
+            if (index == 4 && declaresAlternatives())
+                note = "declares alternatives: every zone carries a set and a mode";
             field(name, seen, true, false, seen.text, note);
         }
+    }
+
+    // The loader read a set field: the header declared alternatives.
+    bool declaresAlternatives() const {
+        for (const ZoneSeen& zone : seen_.zones)
+            if (fieldOf(zone, 15) != nullptr)
+                return true;
+        return false;
     }
 
     static std::string number(int32_t value) { return value < 0 ? "none" : std::to_string(value); }
@@ -387,6 +413,16 @@ class MapExplainer {
                     note = "group " + std::to_string(zone.group) + ", at most " +
                            std::to_string(zone.groupLimit) + " sounding";
                 break;
+            case 15:
+                note = setNote(zone);
+                break;
+            case 16:
+                note = modeText(zone.setMode);
+                if (zone.setRole != SetRole::Leader && zone.leader >= 0 &&
+                    seen_.zones[size_t(zone.leader)].setMode != zone.setMode)
+                    note += std::string(" (the set plays as its leader says: ") +
+                            modeText(seen_.zones[size_t(zone.leader)].setMode) + ")";
+                break;
             default:
                 break;
             }
@@ -394,6 +430,27 @@ class MapExplainer {
             note = sampleText(zone.sample);
         }
         field(name, seen, textField, realField, value, note);
+    }
+
+    static const char* modeText(AlternativeMode mode) {
+        return mode == AlternativeMode::Random ? "random" : "round robin";
+    }
+
+    std::string setNote(const ZoneSeen& zone) const {
+        const std::string set = "set " + std::to_string(zone.setNumber);
+        const std::string leader = "zone " + std::to_string(zone.leader + 1);
+        switch (zone.setRole) {
+        case SetRole::Alone:
+            return "in no set";
+        case SetRole::Leader:
+            return "leads " + set + ": its cells play the set";
+        case SetRole::Alternative:
+            return "an alternative in " + set + ", led by " + leader + "; enters no cells";
+        case SetRole::LeftOut:
+            return "left out: " + set + " already holds " + std::to_string(kMaxAlternatives) +
+                   " zones";
+        }
+        return "";
     }
 
     void zone(int32_t index, const ZoneSeen& zone) const {
@@ -405,7 +462,12 @@ class MapExplainer {
             recordField(zone, seen);
         if (!zone.read)
             return;
-        if (zone.accepted) {
+        if (zone.accepted && zone.setRole == SetRole::LeftOut) {
+            out_ << "  => left out of set " << zone.setNumber << ", never played\n";
+        } else if (zone.accepted && zone.setRole == SetRole::Alternative) {
+            out_ << "  => alternative of zone " << zone.leader + 1 << ", " << zone.frameCount
+                 << " frames " << (zone.stereo ? "stereo" : "mono") << " at the host's rate\n";
+        } else if (zone.accepted) {
             out_ << "  => pad " << zone.pad + 1 << ", keys " << zone.keyLow << ".." << zone.keyHigh
                  << ", velocities " << zone.velocityLow << ".." << zone.velocityHigh << ", "
                  << zone.frameCount << " frames " << (zone.stereo ? "stereo" : "mono")
@@ -439,7 +501,7 @@ class MapExplainer {
         const MapStop& stop = seen_.stop;
         out_ << "\n";
         if (stop.reason == MapFailure::None) {
-            out_ << "end: the map ends after zone " << seen_.zonesAccepted << "\n";
+            out_ << "end: the map ends after zone " << stop.zone << "\n";
             if (size_t(stop.zone) < seen_.zones.size()) {
                 const ZoneSeen& rest = seen_.zones[size_t(stop.zone)];
                 if (!rest.fields.empty() && !raw(rest.fields.front().field).empty())
@@ -466,24 +528,105 @@ class MapExplainer {
         shiftBefore(stop);
     }
 
-    // Zones accepted and entered, then hidden from every cell by later ones.
-    void hidden() const {
+    // For every cell, the zone that owns it (-1: none), as the loader enters
+    // them: zones alone and leaders, later ones winning.
+    std::vector<int> cellOwners() const {
         std::vector<int> owner(size_t(kKeyMapCells), -1);
         for (size_t z = 0; z < seen_.zones.size(); ++z) {
             const ZoneSeen& zone = seen_.zones[z];
-            if (!zone.accepted)
+            if (!entersCells(zone))
                 continue;
             for (int key = zone.keyLow; key <= zone.keyHigh; ++key)
                 for (int velocity = zone.velocityLow; velocity <= zone.velocityHigh; ++velocity)
                     owner[size_t(key * kMidiVelocityCount + velocity)] = int(z);
         }
+        return owner;
+    }
+    static bool entersCells(const ZoneSeen& zone) {
+        return zone.accepted && (zone.setRole == SetRole::Alone || zone.setRole == SetRole::Leader);
+    }
+
+    // Zones accepted and entered, then hidden from every cell by later ones.
+    void hidden(const std::vector<int>& owner) const {
         std::vector<std::string> hiddenZones;
         for (size_t z = 0; z < seen_.zones.size(); ++z)
-            if (seen_.zones[z].accepted &&
+            if (entersCells(seen_.zones[z]) &&
                 std::find(owner.begin(), owner.end(), int(z)) == owner.end())
                 hiddenZones.push_back("zone " + std::to_string(z + 1) + " (" + seen_.zones[z].name +
                                       ")");
         list("hidden: zones covered entirely by later zones, never played", hiddenZones);
+    }
+
+    // Each set: the cells its leader holds, its members in the order they
+    // play, its mode, and what of the members' own fields does not count.
+    void sets(const std::vector<int>& owner) const {
+        bool first = true;
+        for (size_t z = 0; z < seen_.zones.size(); ++z) {
+            const ZoneSeen& lead = seen_.zones[z];
+            if (!lead.accepted || lead.setRole != SetRole::Leader)
+                continue;
+            if (first)
+                out_ << "sets of alternatives:\n";
+            first = false;
+            const auto cells = std::count(owner.begin(), owner.end(), int(z));
+            out_ << "  set " << lead.setNumber << " (" << modeText(lead.setMode)
+                 << "), led by zone " << z + 1 << " (" << lead.name << "): pad " << lead.pad + 1
+                 << ", keys " << lead.keyLow << ".." << lead.keyHigh << " x velocities "
+                 << lead.velocityLow << ".." << lead.velocityHigh << ", " << cells << " cell"
+                 << (cells == 1 ? "" : "s");
+            if (cells == 0)
+                out_ << " (hidden by later zones: the set never plays)";
+            out_ << "\n";
+            std::vector<std::string> members{"zone " + std::to_string(z + 1)};
+            std::vector<std::string> leftOut;
+            std::vector<std::string> differ;
+            for (size_t m = z + 1; m < seen_.zones.size(); ++m) {
+                const ZoneSeen& member = seen_.zones[m];
+                if (!member.accepted || member.leader != int32_t(z))
+                    continue;
+                const std::string name = "zone " + std::to_string(m + 1);
+                if (member.setRole == SetRole::LeftOut) {
+                    leftOut.push_back(name);
+                    continue;
+                }
+                members.push_back(name);
+                std::vector<std::string> fields;
+                if (member.pad != lead.pad)
+                    fields.push_back("pad " + std::to_string(member.pad + 1));
+                if (member.group != lead.group || member.groupLimit != lead.groupLimit)
+                    fields.push_back("group " + std::to_string(member.group) + " limit " +
+                                     std::to_string(member.groupLimit));
+                if (member.keyLow != lead.keyLow || member.keyHigh != lead.keyHigh)
+                    fields.push_back("keys " + std::to_string(member.keyLow) + ".." +
+                                     std::to_string(member.keyHigh));
+                if (member.velocityLow != lead.velocityLow ||
+                    member.velocityHigh != lead.velocityHigh)
+                    fields.push_back("velocities " + std::to_string(member.velocityLow) + ".." +
+                                     std::to_string(member.velocityHigh));
+                if (member.setMode != lead.setMode)
+                    fields.push_back(std::string("mode ") + modeText(member.setMode));
+                if (fields.empty())
+                    continue;
+                std::string text = name + ":";
+                for (size_t f = 0; f < fields.size(); ++f)
+                    text += (f == 0 ? " " : ", ") + fields[f];
+                differ.push_back(text);
+            }
+            out_ << "    " << members.size() << " member" << (members.size() == 1 ? "" : "s")
+                 << ":";
+            for (const std::string& member : members)
+                out_ << " " << member;
+            out_ << "\n";
+            if (!leftOut.empty()) {
+                out_ << "    left out, beyond " << kMaxAlternatives << " members:";
+                for (const std::string& name : leftOut)
+                    out_ << " " << name;
+                out_ << "\n";
+            }
+            for (const std::string& text : differ)
+                out_ << "    " << text << " differs from the leader; the set plays with the "
+                     << "leader's pad, group and cells\n";
+        }
     }
 
     // Items after a heading, wrapped at about 90 columns.
@@ -602,7 +745,9 @@ int runCheckMap(const HostOptions& options, const HostConsole& console) {
             explain.zone(int32_t(z), recorder.zones[z]);
     explain.stop(options.mapPath);
     out << "\n";
-    explain.hidden();
+    const std::vector<int> owner = explain.cellOwners();
+    explain.hidden(owner);
+    explain.sets(owner);
     explain.silentKeys(table.data());
     explain.outcome(fileName);
     releaseZones(table.data());
