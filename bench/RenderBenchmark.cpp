@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -309,6 +310,46 @@ void BM_BlockOneVoice(benchmark::State& state) {
     blockLoop(state, true);
 }
 
+template <int Block> void BM_DensePattern(benchmark::State& state) {
+    DrumInstrument& instrument = *kit().instrument;
+    instrument.engine()->freeAllVoices();
+    constexpr int kNoteSpacing = 331;
+    constexpr int kAudioFrames = 10 * 44100;
+    const uint8_t keys[] = {36, 38, 40, 42};
+    Buses buses(Block);
+    std::vector<MidiEvent> notes(Block / kNoteSpacing + 2);
+    std::vector<char> listBytes(sizeof(EventList) + notes.size() * sizeof(MidiEvent*));
+    auto* list = reinterpret_cast<EventList*>(listBytes.data());
+    auto** pointers = reinterpret_cast<MidiEvent**>(listBytes.data() + offsetof(EventList, events));
+    PluginDescriptor* descriptor = instrument.descriptor();
+    for (auto _ : state) {
+        int64_t nextNote = 0;
+        int noteIndex = 0;
+        for (int64_t start = 0; start < kAudioFrames; start += Block) {
+            list->count = 0;
+            for (; nextNote < start + Block; nextNote += kNoteSpacing, ++noteIndex) {
+                MidiEvent& note = notes[static_cast<size_t>(list->count)];
+                note = {};
+                note.type = kEventTypeMidi;
+                note.byteSize = kMidiEventByteSize;
+                note.deltaFrames = static_cast<int32_t>(nextNote - start);
+                note.midiData[0] = 0x99;
+                note.midiData[1] = keys[noteIndex % 4];
+                note.midiData[2] = static_cast<uint8_t>(40 + noteIndex * 7 % 87);
+                pointers[list->count++] = &note;
+            }
+            instrument.dispatch(kOpEvents, 0, 0, list, 0.0f);
+            descriptor->replaceEntry(descriptor, nullptr, buses.outputs, Block);
+            benchmark::DoNotOptimize(buses.outputs[0]);
+            benchmark::ClobberMemory();
+        }
+    }
+    instrument.engine()->freeAllVoices();
+    state.counters["s_per_audio_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kAudioFrames / 44100.0,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The demo groove through the module, 20 times, files written as a user gets
 // them; CPU seconds per second of rendered audio.
 void BM_GrooveTwentyTimes(benchmark::State& state) {
@@ -354,5 +395,7 @@ BENCHMARK_TEMPLATE(BM_VoiceMonoPitched, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoPitched, 512)->UseManualTime();
 BENCHMARK(BM_BlockNoVoice);
 BENCHMARK(BM_BlockOneVoice);
+BENCHMARK_TEMPLATE(BM_DensePattern, 64)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_DensePattern, 512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrooveTwentyTimes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
