@@ -6,13 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
+#include <signal.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "HostProgram.h"
 #include "ModuleHost.h"
@@ -806,6 +811,8 @@ TEST_F(ImportTest, NamesAndExistingKitsAreRefused) {
         {"Init", tamohost::kExitUsage, "Init N.txt"},
         {"a/b", tamohost::kExitUsage, "holds '/'"},
         {std::string(64, 'k'), tamohost::kExitUsage, "longer than 63"},
+        {"a\nb", tamohost::kExitUsage, "holds '\\n'"},
+        {"Caf\xe9", tamohost::kExitUsage, "\"Caf\\xe9\" is not valid UTF-8"},
         {"Twice", tamohost::kExitOk, ""},
         {"Twice", tamohost::kExitFailure, "already exists"},
     };
@@ -813,7 +820,94 @@ TEST_F(ImportTest, NamesAndExistingKitsAreRefused) {
         EXPECT_EQ(import({source.file("kit"), "--name", c.name}), c.exitCode) << c.name;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << c.name << ": " << err.str();
     }
+    // A name the source gives says where it came from.
+    std::string init = kComponentKit;
+    init.replace(init.find("Component Kit"), 13, "Init");
+    source.write("kit/init.xml", init);
+    EXPECT_EQ(import({source.file("kit/init.xml")}), tamohost::kExitUsage);
+    EXPECT_NE(err.str().find("the name comes from the Hydrogen drumkit " +
+                             source.file("kit/init.xml") +
+                             ", which calls itself \"Init\"; give "
+                             "the kit a name with --name NAME"),
+              std::string::npos)
+        << err.str();
     EXPECT_EQ(import({source.file("kit"), "--preset", "1:1"}), tamohost::kExitFailure);
     EXPECT_NE(err.str().find("--preset chooses a SoundFont preset"), std::string::npos);
     EXPECT_EQ(import({}), tamohost::kExitUsage);
+}
+
+namespace {
+
+// A process that has ended: its id is free again.
+pid_t goneProcess() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+bool stagingIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(".tamo-import-", 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(ImportTest, InterruptedImportsLeaveNothingAndTheirLeftoversAreCleared) {
+    // Leftovers: of a process that is gone, of one that runs (this one's
+    // parent), and a folder of another naming.
+    const std::string gone = ".tamo-import-" + std::to_string(goneProcess()) + "-1";
+    const std::string running = ".tamo-import-" + std::to_string(getppid()) + "-2";
+    bundle.write(gone + "/samples/a.wav", "x");
+    bundle.write(running + "/map.txt", "x");
+    bundle.write(".tamo-import-mine/map.txt", "x");
+    source.write("small/kit.sfz", "<region> key=36 sample=kick.wav\n");
+    source.write("small/kick.wav", levelSample(0.5));
+    ASSERT_EQ(import({source.file("small/kit.sfz")}), 0) << err.str();
+    EXPECT_NE(out.str().find("removed " + gone), std::string::npos) << out.str();
+    EXPECT_FALSE(fs::exists(bundle.file(gone)));
+    EXPECT_TRUE(fs::exists(bundle.file(running)));
+    EXPECT_TRUE(fs::exists(bundle.file(".tamo-import-mine")));
+    for (const char* made : {"kit.txt", "Kits", ".tamo-import-mine"})
+        fs::remove_all(bundle.file(made));
+    fs::remove_all(bundle.file(running));
+
+    // A kit large enough to be stopped while its samples are written or
+    // played: tamo-host ends by the signal and leaves neither the
+    // temporary folder nor the kit.
+    std::string sfz;
+    const std::vector<int16_t> noise(44100 * 3, 1200);
+    const std::string big = testfiles::wave16(noise, 2, 44100);
+    for (int key = 30; key < 90; ++key) {
+        const std::string name = "s" + std::to_string(key) + ".wav";
+        source.write("big/" + name, big);
+        sfz += "<region> key=" + std::to_string(key) + " sample=" + name + "\n";
+    }
+    source.write("big/big.sfz", sfz);
+    const std::string host =
+        (fs::path(hostlib::defaultModulePath()).parent_path() / "tamo-host").string();
+    for (int signal : {SIGINT, SIGTERM}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const std::string into = bundle.path().string();
+            const std::string kit = source.file("big/big.sfz");
+            execl(host.c_str(), host.c_str(), "import", kit.c_str(), "--into", into.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Stopped once its temporary folder is there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!stagingIn(bundle.path()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before the signal; status " << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(bundleFiles(), std::vector<std::string>{"Tamo.so"}) << signal;
+    }
 }

@@ -233,6 +233,9 @@ void addImportCommand(CLI::App& app, HostOptions* options) {
                        options->importPreset = value;
                    });
     import->add_flag("--list", options->importList, "SoundFont: list its presets and stop");
+    import->add_flag_callback(
+        "--no-progress", [options]() { options->progress = false;
+}, "no progress bar");
 }
 #endif
 void addCheckMapCommand(CLI::App& app, HostOptions* options) {
@@ -332,7 +335,7 @@ std::string parseErrorMessage(const CLI::ParseError& failure) {
     return message;
 }
 
-} // namespace
+} // namespace tamohost
 
 std::string hostUsage() {
     HostOptions unused;

@@ -9,6 +9,7 @@
 #include "BusMeter.h"
 #include "HostProgram.h"
 #include "MidiFile.h"
+#include "ProgressBar.h"
 #include "RenderOutput.h"
 #include "TempoMap.h"
 
@@ -28,35 +29,6 @@ std::string levelText(double level) {
         std::snprintf(text, sizeof text, "%.1f dBFS", BusMeter::decibels(level));
     return text;
 }
-
-// A progress bar on a terminal: redrawn only when the percentage changes.
-class ProgressBar {
-  public:
-    ProgressBar(std::ostream& stream, bool enabled) : stream_(stream), enabled_(enabled) {}
-
-    void show(int64_t done, int64_t total) {
-        if (!enabled_ || total <= 0)
-            return;
-        const int percent = int(done * 100 / total);
-        if (percent == shown_)
-            return;
-        shown_ = percent;
-        constexpr int kWidth = 40;
-        const int filled = percent * kWidth / 100;
-        stream_ << "\rrendering [" << std::string(size_t(filled), '#')
-                << std::string(size_t(kWidth - filled), '.') << "] " << percent << "%"
-                << std::flush;
-    }
-    void finish() {
-        if (enabled_ && shown_ >= 0)
-            stream_ << "\r" << std::string(60, ' ') << "\r" << std::flush;
-    }
-
-  private:
-    std::ostream& stream_;
-    bool enabled_;
-    int shown_ = -1;
-};
 
 int failWith(const HostConsole& console, const std::string& message) {
     console.err << "tamo-host: " << message << "\n";
@@ -128,7 +100,7 @@ bool renderBlocks(const HostOptions& options, const HostConsole& console, int64_
     // Rate and block size, then resume: the module loads its kit there.
     plugin->start(float(options.sampleRate), options.blockSize);
     std::vector<hostlib::PluginInstance::Midi> blockEvents;
-    ProgressBar progress(console.err, console.errIsTerminal && options.progress);
+    ProgressBar progress(console.err, console.errIsTerminal && options.progress, "rendering");
     bool ok = true;
     const auto started = std::chrono::steady_clock::now();
     for (int64_t blockStart = 0; blockStart < totalFrames; blockStart += options.blockSize) {

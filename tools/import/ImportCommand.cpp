@@ -2,12 +2,16 @@
 // preset or a DrumGizmo kit, writes NAME.txt and its samples beside the
 // module, then plays every imported key through the module to check it.
 // Built as tamo-host's import library (see ImportEntry.h).
+#include <signal.h>
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <streambuf>
@@ -17,7 +21,9 @@
 #include "KitReaders.h"
 #include "KitSource.h"
 #include "KitWriter.h"
+#include "ProgressBar.h"
 #include "SampleFile.h"
+#include "SourceNumbers.h"
 
 namespace tamohost {
 
@@ -157,9 +163,10 @@ std::string checkNote(hostlib::PluginInstance& plugin,
 
 // Loads the kit through the module in `bundleFolder` and plays every key of
 // every zone at the middle of the zone's velocities.
+// `step` is told of every note; answering false stops the check.
 bool checkKit(const std::string& modulePath, const std::string& kitName, const KitPlan& plan,
-              const kitimport::WrittenKit& written, std::vector<std::string>* failures,
-              int* checked, std::string* error) {
+              const kitimport::WrittenKit& written, const std::function<bool()>& step,
+              std::vector<std::string>* failures, int* checked, std::string* error) {
     hostlib::LoadedModule module;
     std::unique_ptr<hostlib::PluginInstance> plugin;
     if (!openPlugin(modulePath, kCheckRate, kCheckBlock, &module, &plugin, error))
@@ -189,6 +196,10 @@ bool checkKit(const std::string& modulePath, const std::string& kitName, const K
         const std::vector<const PlannedZone*> candidates =
             zone.set == 0 ? std::vector<const PlannedZone*>{&zone} : members[zone.set];
         for (int key = zone.keyLow; key <= zone.keyHigh; ++key) {
+            if (!step()) {
+                *error = "interrupted";
+                return false;
+            }
             // The note is played once; each member is a shape it may have.
             std::string problem =
                 checkNote(*plugin, candidates, key, velocity, headOf, written.sampleFolder);
@@ -200,6 +211,53 @@ bool checkKit(const std::string& modulePath, const std::string& kitName, const K
     return true;
 }
 
+// The notes checkKit plays: every key of every zone that leads or stands alone.
+int64_t notesToCheck(const KitPlan& plan) {
+    std::map<int, bool> setSeen;
+    int64_t notes = 0;
+    for (const PlannedZone& zone : plan.zones) {
+        if (zone.set != 0 && setSeen[zone.set])
+            continue;
+        setSeen[zone.set] = zone.set != 0;
+        notes += zone.keyHigh - zone.keyLow + 1;
+    }
+    return notes;
+}
+
+// The signal that interrupted the import, 0 while none has.
+volatile std::sig_atomic_t interruptedBy = 0;
+
+void noteInterruption(int signal) {
+    interruptedBy = signal;
+}
+
+// While it lives, SIGINT and SIGTERM only note that the import is to stop,
+// so that it removes what it wrote; then the signal is delivered again as
+// it would have been (the process ends by it).
+class InterruptionGuard {
+  public:
+    InterruptionGuard() {
+        interruptedBy = 0;
+        struct sigaction action {};
+        action.sa_handler = noteInterruption;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previousInterrupt_);
+        sigaction(SIGTERM, &action, &previousTerminate_);
+    }
+    ~InterruptionGuard() {
+        sigaction(SIGINT, &previousInterrupt_, nullptr);
+        sigaction(SIGTERM, &previousTerminate_, nullptr);
+        if (interruptedBy != 0)
+            raise(interruptedBy);
+    }
+    InterruptionGuard(const InterruptionGuard&) = delete;
+    InterruptionGuard& operator=(const InterruptionGuard&) = delete;
+
+  private:
+    struct sigaction previousInterrupt_ {};
+    struct sigaction previousTerminate_ {};
+};
+
 void printTable(const KitPlan& plan, std::ostream& out) {
     char line[256];
     std::snprintf(line, sizeof line, "%4s  %-8s %-8s %6s  %-5s  %s\n", "pad", "name", "keys",
@@ -209,7 +267,7 @@ void printTable(const KitPlan& plan, std::ostream& out) {
         const std::string group = row.group == 0 ? "-" : std::to_string(row.group);
         std::snprintf(line, sizeof line, "%4d  %-8s %-8s %6d  %-5s  %s\n", row.pad,
                       row.name.c_str(), kitimport::keyText(row.keyLow, row.keyHigh).c_str(),
-                      row.layers, group.c_str(), row.sourceName.c_str());
+                      row.layers, group.c_str(), kitimport::printable(row.sourceName).c_str());
         out << line;
     }
 }
@@ -257,18 +315,38 @@ int importKit(const HostOptions& options, const std::string& modulePath,
     const std::string nameProblem = kitimport::kitNameProblem(kitName);
     if (!nameProblem.empty()) {
         console.err << "tamo-host import: " << nameProblem << "\n";
+        if (options.importName.empty())
+            console.err << "  the name comes from the " << formatName(format) << " "
+                        << kitimport::printable(options.importSource) << ", which calls itself \""
+                        << kitimport::printable(kit.name)
+                        << "\"; give the kit a name with --name NAME\n";
         return kExitUsage;
     }
     const std::string bundle = !options.importInto.empty()
                                    ? options.importInto
                                    : fs::path(modulePath).parent_path().string();
+    std::ostream& out = console.out;
+    for (const std::string& leftover : kitimport::removeAbandonedStaging(bundle))
+        out << "removed " << leftover << ", left in " << bundle << " by an interrupted import\n";
+
+    // Writing and checking, with a bar once they take longer than a second.
+    ProgressBar bar(console.err, console.errIsTerminal, "importing", std::chrono::seconds(1));
+    const int64_t total = static_cast<int64_t>(plan.zones.size()) + notesToCheck(plan);
+    int64_t done = 0;
+    auto step = [&] {
+        bar.show(done++, total);
+        return interruptedBy == 0;
+    };
     kitimport::WrittenKit written;
-    if (!kitimport::writeKit(plan, kitName, bundle, &written, &error)) {
-        console.err << "tamo-host import: " << error << "\n";
+    if (!kitimport::writeKit(plan, kitName, bundle, &written, &error,
+                             [&](size_t, size_t) { return step(); })) {
+        bar.finish();
+        console.err << "tamo-host import: " << error
+                    << (interruptedBy != 0 ? "; nothing was kept" : "") << "\n";
         return kExitFailure;
     }
+    bar.finish();
 
-    std::ostream& out = console.out;
     out << "imported " << formatName(format) << " " << options.importSource << " as \"" << kitName
         << "\"\n  map:     " << written.mapPath << "\n  samples: " << written.sampleFolder
         << "\n\n";
@@ -290,9 +368,13 @@ int importKit(const HostOptions& options, const std::string& modulePath,
     }
     std::vector<std::string> failures;
     int checked = 0;
-    if (!checkKit(checkModule, kitName, plan, written, &failures, &checked, &error)) {
+    const bool played =
+        checkKit(checkModule, kitName, plan, written, step, &failures, &checked, &error);
+    bar.finish();
+    if (!played) {
         kitimport::removeWrittenKit(written);
-        console.err << "tamo-host import: cannot check the kit: " << error
+        console.err << "tamo-host import: "
+                    << (interruptedBy != 0 ? "interrupted" : "cannot check the kit: " + error)
                     << "\nthe kit was removed again\n";
         return kExitFailure;
     }
@@ -355,5 +437,7 @@ tamoHostImport(const TamoImportRequest* request) {
     ConsoleBuffer errBuffer(*request, 1);
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
-    return importKit(options, text(request->modulePath), HostConsole{out, err, false});
+    const InterruptionGuard guard;
+    return importKit(options, text(request->modulePath),
+                     HostConsole{out, err, request->progressBar != 0});
 }

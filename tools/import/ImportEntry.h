@@ -23,6 +23,7 @@ struct TamoImportRequest {
     const char* modulePath; // the module tamo-host would load, which checks the kit
     void* console;
     TamoImportWrite write;
+    int32_t progressBar; // the messages go to a terminal that may show a progress bar
 };
 
 // The library's one export; answers tamo-host's exit code, or

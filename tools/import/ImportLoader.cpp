@@ -56,6 +56,7 @@ int runImport(const HostOptions& options, const HostConsole& console) {
     request.modulePath = modulePath.c_str();
     request.console = const_cast<HostConsole*>(&console);
     request.write = writeToConsole;
+    request.progressBar = console.errIsTerminal && options.progress ? 1 : 0;
     const int code = entry(&request);
     dlclose(library);
     if (code == kTamoImportRefused) {

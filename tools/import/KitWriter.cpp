@@ -1,6 +1,9 @@
 #include "KitWriter.h"
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +18,7 @@
 #include "GmDrumMap.h"
 #include "SampleFile.h"
 #include "SampleMapWriter.h"
+#include "SourceNumbers.h"
 
 namespace kitimport {
 
@@ -264,9 +268,11 @@ std::string kitNameProblem(const std::string& name) {
     for (char c : name) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 32 || u == 127 || std::string("/\\:*?\"<>|,").find(c) != std::string::npos)
-            return std::string("the kit name holds '") + (u < 32 ? '?' : c) +
+            return "the kit name holds '" + printable(std::string(1, c)) +
                    "', which a file name or the map cannot hold";
     }
+    if (!isValidUtf8(name))
+        return "the kit name \"" + printable(name) + "\" is not valid UTF-8";
     return "";
 }
 
@@ -536,10 +542,27 @@ struct StagingFolder {
     }
 };
 
+constexpr char kStagingPrefix[] = ".tamo-import-";
+
+// The process id in a staging folder's name (".tamo-import-PID-N"); 0 for
+// a name of any other form.
+long stagingOwner(const std::string& name) {
+    const size_t prefix = sizeof kStagingPrefix - 1;
+    if (name.compare(0, prefix, kStagingPrefix) != 0)
+        return 0;
+    const size_t dash = name.find('-', prefix);
+    if (dash == std::string::npos || dash == prefix || dash + 1 >= name.size() || dash - prefix > 9)
+        return 0;
+    for (size_t i = prefix; i < name.size(); ++i)
+        if (i != dash && !std::isdigit(static_cast<unsigned char>(name[i])))
+            return 0;
+    return std::stol(name.substr(prefix, dash - prefix));
+}
+
 bool makeStaging(const fs::path& bundle, StagingFolder* staging, std::string* error) {
     std::random_device device;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = bundle / (".tamo-import-" + std::to_string(getpid()) + "-" +
+        const fs::path candidate = bundle / (kStagingPrefix + std::to_string(getpid()) + "-" +
                                              std::to_string(device() % 1000000));
         std::error_code code;
         if (fs::create_directory(candidate, code)) {
@@ -592,8 +615,26 @@ void removeEmptyFolders(const std::vector<fs::path>& created) {
 
 } // namespace
 
+std::vector<std::string> removeAbandonedStaging(const std::string& bundleFolder) {
+    std::vector<std::string> removed;
+    std::error_code code;
+    for (const fs::directory_entry& entry : fs::directory_iterator(bundleFolder, code)) {
+        const std::string name = entry.path().filename().string();
+        const long owner = stagingOwner(name);
+        if (owner <= 0 || owner == static_cast<long>(getpid()) || !entry.is_directory(code))
+            continue;
+        // Signal 0 only asks whether the process exists; EPERM means it does.
+        if (kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
+            continue;
+        std::error_code ignored;
+        if (fs::remove_all(entry.path(), ignored) > 0)
+            removed.push_back(name);
+    }
+    return removed;
+}
+
 bool writeKit(const KitPlan& plan, const std::string& kitName, const std::string& bundleFolder,
-              WrittenKit* written, std::string* error) {
+              WrittenKit* written, std::string* error, const WriteProgress& progress) {
     const std::string problem = kitNameProblem(kitName);
     if (!problem.empty()) {
         *error = problem;
@@ -631,7 +672,12 @@ bool writeKit(const KitPlan& plan, const std::string& kitName, const std::string
         return false;
     }
     std::set<std::string> writtenFiles;
-    for (const PlannedZone& zone : plan.zones) {
+    for (size_t i = 0; i < plan.zones.size(); ++i) {
+        const PlannedZone& zone = plan.zones[i];
+        if (progress && !progress(i, plan.zones.size())) {
+            *error = "interrupted";
+            return false;
+        }
         if (!writtenFiles.insert(zone.file).second)
             continue;
         SampleAudio audio;
@@ -643,6 +689,11 @@ bool writeKit(const KitPlan& plan, const std::string& kitName, const std::string
     const fs::path stagedMap = staging.path / "map.txt";
     if (!writeTextFile(stagedMap, mapText(plan, kitName, folderField), error))
         return false;
+
+    if (progress && !progress(plan.zones.size(), plan.zones.size())) {
+        *error = "interrupted";
+        return false;
+    }
 
     // Into place: the samples first, then the map that points at them.
     std::vector<fs::path> created;

@@ -5,6 +5,7 @@
 // into place at the end, so a failed import leaves nothing behind.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,21 @@ struct WrittenKit {
     std::string folderField;  // the map's folder field (backslashes)
 };
 
+// Told before each sample is written and at the end (done == total);
+// answers false to stop the import, which then leaves nothing behind.
+using WriteProgress = std::function<bool(size_t done, size_t total)>;
+
 // Writes the planned kit as `kitName`.txt into `bundleFolder` with its
 // samples in Kits/Imported/<folder>. Refuses to replace an existing map.
+// The samples are written into a temporary folder of the bundle first,
+// named after this process, and moved into place at the end.
 bool writeKit(const KitPlan& plan, const std::string& kitName, const std::string& bundleFolder,
-              WrittenKit* written, std::string* error);
+              WrittenKit* written, std::string* error, const WriteProgress& progress = {});
+
+// Removes the temporary folders that imports killed before they could
+// clean up left in `bundleFolder`: only folders of writeKit's naming whose
+// process is gone. Answers the names of those removed.
+std::vector<std::string> removeAbandonedStaging(const std::string& bundleFolder);
 
 // Removes a kit writeKit put in place.
 void removeWrittenKit(const WrittenKit& written);
