@@ -112,7 +112,8 @@ class ImportTest : public ::testing::Test {
         return text.str();
     }
 
-    // The zone records of a map, each as its 14 fields.
+    // The zone records of a map, each as its 14 fields, or 16 (with set and
+    // mode) in a map that declares alternatives.
     std::vector<std::vector<std::string>> zoneRecords(const std::string& kitName) const {
         std::vector<std::string> fields;
         std::string field;
@@ -124,10 +125,12 @@ class ImportTest : public ::testing::Test {
                 field += c;
             }
         }
+        const size_t width =
+            fields.size() > 3 && fields[3].find("alternatives") != std::string::npos ? 16 : 14;
         std::vector<std::vector<std::string>> records;
-        for (size_t i = 4; i + 14 <= fields.size(); i += 14)
+        for (size_t i = 4; i + width <= fields.size(); i += width)
             records.emplace_back(fields.begin() + static_cast<long>(i),
-                                 fields.begin() + static_cast<long>(i + 14));
+                                 fields.begin() + static_cast<long>(i + width));
         return records;
     }
 
@@ -364,8 +367,6 @@ TEST_F(ImportTest, SfzWithInheritanceDefinesIncludesAndChokes) {
     const std::string report = out.str();
     EXPECT_NE(report.find("opcode ampeg_release not imported (1 region)"), std::string::npos)
         << report;
-    EXPECT_NE(report.find("1 alternatives of velocities 1-127 not imported"), std::string::npos)
-        << report;
 
     load("kit");
     // The kick's own volume replaces the global -6 dB (0.5 in level) that
@@ -378,7 +379,9 @@ TEST_F(ImportTest, SfzWithInheritanceDefinesIncludesAndChokes) {
     const Played openHat = relative(46, 100);
     EXPECT_NEAR(openHat.left, 0.4 / 0.5 * 0.25 * 2.0, 2e-3);
     EXPECT_NEAR(openHat.right, 0.0, 1e-3);
+    // The crash is a round robin of its two regions.
     expectLevel(relative(49, 100), 0.35 / 0.5 * 0.5, 0.35 / 0.5 * 0.5, "first crash");
+    expectLevel(relative(49, 100), 0.45 / 0.5 * 0.5, 0.45 / 0.5 * 0.5, "second crash");
     expectLevel(relative(37, 100), 0.15 / 0.5 * 0.5, 0.15 / 0.5 * 0.5, "stick");
 
     for (const auto& record : zoneRecords("kit")) {
@@ -910,4 +913,90 @@ TEST_F(ImportTest, InterruptedImportsLeaveNothingAndTheirLeftoversAreCleared) {
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(bundleFiles(), std::vector<std::string>{"Tamo.so"}) << signal;
     }
+}
+
+namespace {
+
+// The levels of `count` notes on `key`, one after another without a reload.
+std::vector<long> levelsInTurn(hostlib::PluginInstance& plugin, int key, int velocity, int count) {
+    std::vector<long> levels;
+    for (int i = 0; i < count; ++i) {
+        plugin.dispatch(kOpSetActive, 0, 0);
+        plugin.dispatch(kOpSetActive, 0, 1);
+        plugin.sendMidi({{0x99, static_cast<uint8_t>(key), static_cast<uint8_t>(velocity), 0}});
+        plugin.process(kBlock);
+        levels.push_back(std::lround(plugin.bus(0)[kMeasureFrame] * 1e4));
+    }
+    return levels;
+}
+
+} // namespace
+
+TEST_F(ImportTest, AlternativesOfTheSourcesBecomeSetsThatTheModulePlaysInTurn) {
+    // SFZ: a round robin of four, listed out of order, and a random choice
+    // split unevenly (1/2, 1/4, 1/4: the first member twice).
+    source.write("sfz/rr.sfz", "<group> key=38 seq_length=4\n"
+                               "<region> seq_position=3 sample=c.wav\n"
+                               "<region> seq_position=1 sample=a.wav\n"
+                               "<region> seq_position=4 sample=d.wav\n"
+                               "<region> seq_position=2 sample=b.wav\n"
+                               "<group> key=42\n"
+                               "<region> lorand=0 hirand=0.5 sample=a.wav\n"
+                               "<region> lorand=0.5 hirand=0.75 sample=b.wav\n"
+                               "<region> lorand=0.75 hirand=1 sample=c.wav\n");
+    const double levels[] = {0.1, 0.2, 0.3, 0.4};
+    const char* names[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i)
+        source.write(std::string("sfz/") + names[i] + ".wav", levelSample(levels[i]));
+    ASSERT_EQ(import({source.file("sfz/rr.sfz"), "--name", "Turns"}), 0) << err.str();
+    std::map<std::string, std::vector<std::string>> setOf; // key -> "set/mode" per record
+    std::map<std::string, std::vector<std::string>> filesOf;
+    for (const auto& record : zoneRecords("Turns")) {
+        ASSERT_EQ(record.size(), 16u);
+        setOf[record[8]].push_back(record[14] + "/" + record[15]);
+        filesOf[record[8]].push_back(record[5]);
+    }
+    EXPECT_EQ(setOf["38"], std::vector<std::string>(4, setOf["38"].front()));
+    EXPECT_EQ(setOf["38"].front().substr(setOf["38"].front().find('/')), "/1");
+    EXPECT_EQ(setOf["42"], std::vector<std::string>(4, setOf["42"].front()));
+    EXPECT_EQ(setOf["42"].front().substr(setOf["42"].front().find('/')), "/2");
+    // The repeated member plays the same file.
+    EXPECT_EQ(filesOf["42"][0], filesOf["42"][1]);
+    EXPECT_NE(filesOf["42"][1], filesOf["42"][2]);
+
+    load("Turns");
+    // Hit k + 4 is hit k, in seq_position order (levels 1 : 2 : 3 : 4).
+    const std::vector<long> turns = levelsInTurn(*plugin, 38, 127, 8);
+    ASSERT_EQ(turns.size(), 8u);
+    ASSERT_GT(turns[0], 100);
+    for (size_t i = 0; i < turns.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(turns[i]) / turns[0], 1.0 + i % 4, 0.01) << i;
+        if (i >= 4) {
+            EXPECT_EQ(turns[i], turns[i - 4]) << i;
+        }
+    }
+
+    // Hydrogen: round robin over the layers that share a velocity range.
+    std::string rr = kComponentKit;
+    rr.replace(rr.find("<layer><filename>snare soft.wav</filename><min>0</min><max>0.5</max>"), 68,
+               "<layer><filename>snare soft.wav</filename><min>0</min><max>1</max>");
+    rr.replace(rr.find("<min>0.5</min><max>1</max><gain>0.5</gain>"), 41,
+               "<min>0</min><max>1</max><gain>1</gain>");
+    rr.replace(
+        rr.find("<midiOutNote>38</midiOutNote>"), 29,
+        "<midiOutNote>38</midiOutNote><sampleSelectionAlgo>ROUND_ROBIN</sampleSelectionAlgo>");
+    source.write("h2/drumkit.xml", rr);
+    for (const char* sample : {"kick", "hat closed", "hat open", "shaker"})
+        source.write(std::string("h2/") + sample + ".wav", levelSample(0.5));
+    source.write("h2/snare soft.wav", levelSample(0.2));
+    source.write("h2/snare hard.wav", levelSample(0.6));
+    ASSERT_EQ(import({source.file("h2"), "--name", "Robin"}), 0) << err.str();
+    load("Robin");
+    // The soft sample (0.2), then the hard one (0.6), at one gain.
+    const std::vector<long> robin = levelsInTurn(*plugin, 38, 127, 4);
+    ASSERT_EQ(robin.size(), 4u);
+    ASSERT_GT(robin[0], 100);
+    EXPECT_NEAR(static_cast<double>(robin[1]) / robin[0], 3.0, 0.01);
+    EXPECT_EQ(robin[2], robin[0]);
+    EXPECT_EQ(robin[3], robin[1]);
 }

@@ -40,9 +40,6 @@ constexpr int32_t kCheckFrames = 2048;
 // A note whose output follows its sample this closely plays that sample.
 constexpr double kLeastCorrelation = 0.999;
 constexpr double kGainTolerance = 0.01;
-// Whether the module's map reader takes sets of alternatives yet; until it
-// does, the first of each set is written alone.
-constexpr bool kModuleReadsAlternatives = false;
 
 // The first frames of a written sample, left and right (the same for mono).
 bool readHead(const std::string& path, std::vector<float>* left, std::vector<float>* right,
@@ -304,7 +301,7 @@ int importKit(const HostOptions& options, const std::string& modulePath,
     }
     kitimport::dropUnreadableSamples(&kit);
     KitPlan plan;
-    if (!kitimport::planKit(kit, &plan, &error, kModuleReadsAlternatives)) {
+    if (!kitimport::planKit(kit, &plan, &error)) {
         console.err << "tamo-host import: " << options.importSource << ": " << error << "\n";
         for (const std::string& line : plan.dropped)
             console.err << "  " << line << "\n";

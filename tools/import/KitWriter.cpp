@@ -15,6 +15,7 @@
 #include <random>
 #include <set>
 
+#include "Common/Limits.h"
 #include "GmDrumMap.h"
 #include "SampleFile.h"
 #include "SampleMapWriter.h"
@@ -23,6 +24,9 @@
 namespace kitimport {
 
 namespace fs = std::filesystem;
+
+static_assert(kMaxSetMembers == static_cast<size_t>(kMaxAlternatives),
+              "a set as large as the module's map reader keeps");
 
 namespace {
 
@@ -471,7 +475,7 @@ bool planKit(const Kit& kit, KitPlan* plan, std::string* error, bool alternative
                     if (sameSample(members[k]->sample, member.sample))
                         same = &plan->zones[plan->zones.size() - m + k];
                 const std::string file =
-                    members.size() > 1 ? numbered + "-" + std::to_string(m + 1) : numbered;
+                    members.size() > 1 ? numbered + "." + std::to_string(m + 1) : numbered;
                 z.file = same != nullptr ? same->file
                                          : uniqueName(file, kMaxStem + 8, &files, ".wav") + ".wav";
                 const double pan = std::clamp(member.pan, -1.0, 1.0);
