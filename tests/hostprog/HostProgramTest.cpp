@@ -319,6 +319,22 @@ TEST_F(HostProgramTest, CheckMapExplainsWhereAndWhyAMapStops) {
     }
     EXPECT_EQ(run({"check-map", kit.file("Missing.txt")}), tamohost::kExitFailure);
     EXPECT_NE(err_.str().find("cannot open map"), std::string::npos) << err_.str();
+
+    // For scripts: each key's pads as the key map holds them, and the
+    // parameter that routes the pad; a zone on pad 19 never plays.
+    kit.write("Pads.txt", testfiles::sampleMap("Samples", {with([](ZoneLine& z) { z.pad = 3; }),
+                                                           with([](ZoneLine& z) {
+                                                               z.pad = 4;
+                                                               z.keyLow = 37;
+                                                               z.velocityLow = 100;
+                                                           }),
+                                                           with([](ZoneLine& z) {
+                                                               z.pad = 19;
+                                                               z.rootKey = z.keyLow = z.keyHigh =
+                                                                   40;
+                                                           })}));
+    EXPECT_EQ(run({"check-map", "--pads", kit.file("Pads.txt")}), tamohost::kExitOk);
+    EXPECT_EQ(out_.str(), "37 4 59\n38 3 58\n38 4 59\n");
 }
 
 TEST_F(HostProgramTest, InfoDescribesTheModule) {

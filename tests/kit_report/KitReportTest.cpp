@@ -6,6 +6,7 @@
 #include "KitReport.h"
 #include "HostProgram.h"
 #include "ModuleHost.h"
+#include "support/AudioFileImages.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,35 @@ TEST_F(KitReportTest, MachineKitsKeepTheirCharacter) {
 // A kit set against itself lies inside; a reference whose snares are all
 // darker shows the kit's snare outside, and nothing of families the
 // reference lacks. The sheet has a cell per pad.
+TEST_F(KitReportTest, ReadsAMapAsTheModuleDoes) {
+    // "1.0" is velocity 10 to the module (the period is dropped); the set
+    // fields count only where the header declares them; a sample that
+    // cannot be read ends the map there.
+    const testfiles::ScratchFolder kit("report-map");
+    kit.write("S/a.wav", testfiles::wave16(std::vector<int16_t>(2000, 3000), 1, 44100));
+    kit.write("Kit.txt", "mox samples,k,S,alternatives,\n"
+                         "2,0,0,38,Snare,a.wav,1.0,127,38,38,1.0,1.0,0,0,3,2,\n"
+                         "2,0,0,38,Snare,a.wav,1,127,38,38,0.5,1.0,0,0,3,2,\n"
+                         "5,0,0,42,Hat,none.wav,1,127,42,42,1.0,1.0,1,1,0,1,\n"
+                         "6,0,0,44,Pedal,a.wav,1,127,44,44,1.0,1.0,1,1,0,1,\n");
+    std::vector<ReportRow> rows;
+    std::string error;
+    ASSERT_TRUE(kitreport::reportMap(kit.file("Kit.txt"), rows, error)) << error;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].velocityLow, 10);
+    EXPECT_EQ(rows[0].pad, 2);
+    EXPECT_EQ(rows[0].set, 3);
+    EXPECT_EQ(rows[1].set, 3);
+    EXPECT_TRUE(rows[0].error.empty()) << rows[0].error;
+    EXPECT_NE(rows[0].measures.peakDb, 0.0);
+    EXPECT_EQ(rows[2].name, "Hat");
+    EXPECT_NE(rows[2].error.find("the map stops here"), std::string::npos) << rows[2].error;
+
+    kit.write("Other.txt", "mox sample,k,S,x,\n");
+    EXPECT_FALSE(kitreport::reportMap(kit.file("Other.txt"), rows, error));
+    EXPECT_NE(error.find("mox samples"), std::string::npos) << error;
+}
+
 TEST_F(KitReportTest, ComparesWithAReferenceAndDrawsASheet) {
     const std::vector<ReportRow>& real = reportOf("GM Real Drumset.txt");
     EXPECT_TRUE(kitreport::compareWithReference(real, real).empty());

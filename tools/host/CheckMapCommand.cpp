@@ -15,6 +15,7 @@
 #include "Common/AudioFile.h"
 #include "Common/Limits.h"
 #include "HostProgram.h"
+#include "instrument/DrumKit.h"
 #include "samples/SampleMap.h"
 
 namespace tamohost {
@@ -25,8 +26,6 @@ namespace {
 constexpr char kFallbackMap[] = "Drums.smps";
 // Raw field text longer than this is shown cut, with "...".
 constexpr size_t kShownRawLength = 40;
-// Pads 1..18 play; a zone on another pad is read but never sounds.
-constexpr int kPadCount = 18;
 
 const char* const kHeaderFieldNames[] = {"header", "free text", "sample folder", "free text"};
 const char* const kRecordFieldNames[] = {"pad",     "start frame", "length",       "root key",
@@ -707,6 +706,22 @@ std::string moduleStyleFolder(const std::filesystem::path& folder) {
     return text;
 }
 
+// For scripts: each key's pads, as the key map holds them, with the
+// parameter that routes the pad to an output.
+void printKeyPads(SampleZone* const* table, std::ostream& out) {
+    for (int key = 0; key < kMidiKeyCount; ++key) {
+        std::vector<int32_t> pads;
+        for (int velocity = 1; velocity < kMidiVelocityCount; ++velocity) {
+            const SampleZone* zone = table[key * kMidiVelocityCount + velocity];
+            if (zone != nullptr && zone->pad >= 0 && zone->pad < kPadCount &&
+                std::find(pads.begin(), pads.end(), zone->pad) == pads.end())
+                pads.push_back(zone->pad);
+        }
+        for (const int32_t pad : pads)
+            out << key << " " << pad + 1 << " " << kParamPadOutput + pad << "\n";
+    }
+}
+
 } // namespace
 
 int runCheckMap(const HostOptions& options, const HostConsole& console) {
@@ -730,6 +745,11 @@ int runCheckMap(const HostOptions& options, const HostConsole& console) {
                       &recorder);
 
     std::ostream& out = console.out;
+    if (options.mapPads) {
+        printKeyPads(table.data(), out);
+        releaseZones(table.data());
+        return recorder.stop.reason == MapFailure::None ? kExitOk : kExitFailure;
+    }
     const std::string fileName = mapPath.filename().string();
     out << "map: " << options.mapPath << " (" << bytes.size() << " bytes), read at "
         << options.sampleRate << " Hz\n";

@@ -246,6 +246,10 @@ void addCheckMapCommand(CLI::App& app, HostOptions* options) {
                   "drum keys without a sound and whether the module plays the map or falls\n"
                   "back to Drums.smps. Exits with 1 when reading stopped before the map's end.\n");
     check->add_option("map", options->mapPath, "the sample map")->type_name("MAP.txt");
+    check->add_flag("--pads", options->mapPads,
+                    "print one line \"KEY PAD PARAMETER\" per key and pad that plays it (lowest "
+                    "velocity first; PAD from 1, PARAMETER the index of the pad's output), "
+                    "instead of the report");
     addSampleRateOption(check, options, "sample rate the samples are converted to (default 44100)");
 }
 

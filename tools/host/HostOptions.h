@@ -43,6 +43,7 @@ struct HostOptions {
     std::string importPreset; // SoundFont: BANK:PROGRAM or a preset name
     bool importList = false;  // SoundFont: list the presets instead
     std::string mapPath;      // check-map: the sample map to explain
+    bool mapPads = false;     // check-map: list the pads of the keys instead
 };
 
 // Limits of the options; the rate bound also keeps TempoMap's arithmetic exact.

@@ -4,53 +4,20 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+
+#include "Common/AudioFile.h"
+#include "Common/Limits.h"
+#include "platform/Platform.h"
+#include "samples/SampleMap.h"
 
 namespace kitreport {
 
 namespace {
 
-// A sample map's fields: each ends with a comma; line breaks are not part of
-// any field.
-std::vector<std::string> mapFields(const std::string& text) {
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : text) {
-        if (c == ',') {
-            const auto first = field.find_first_not_of(" \t");
-            const auto last = field.find_last_not_of(" \t");
-            fields.push_back(first == std::string::npos ? ""
-                                                        : field.substr(first, last - first + 1));
-            field.clear();
-        } else if (c != '\r' && c != '\n') {
-            field += c;
-        }
-    }
-    return fields;
-}
-
-constexpr std::size_t kHeaderFields = 4;
-constexpr std::size_t kZoneFields = 14;
-// Maps that declare alternatives carry a set and a mode after each zone.
-constexpr std::size_t kZoneFieldsWithSets = 16;
-
-bool declaresAlternatives(const std::string& field) {
-    const std::string word = "alternatives";
-    for (std::size_t at = field.find(word); at != std::string::npos;
-         at = field.find(word, at + 1)) {
-        const bool startsWord = at == 0 || !std::isalnum(static_cast<unsigned char>(field[at - 1]));
-        const std::size_t end = at + word.size();
-        const bool endsWord =
-            end == field.size() || !std::isalnum(static_cast<unsigned char>(field[end]));
-        if (startsWord && endsWord) {
-            return true;
-        }
-    }
-    return false;
-}
+// The rate the loader is asked for; the report measures the files as they are.
+constexpr double kReadRate = 44100.0;
 
 std::string lowered(std::string text) {
     for (char& c : text) {
@@ -111,39 +78,74 @@ bool readSound(const std::string& path, kitgen::Sound& sound, std::string& error
     return true;
 }
 
+namespace {
+
+// The path in the loader's form: backslashes, no trailing one.
+std::string loaderPath(const std::filesystem::path& path) {
+    std::string text = path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    while (text.size() > 1 && text.back() == '\\')
+        text.pop_back();
+    return text;
+}
+
+// The rows as the module's loader reads the map: one per record read, with
+// the sample's path as the loader made it.
+class RowRecorder : public SampleMapObserver {
+  public:
+    explicit RowRecorder(std::vector<ReportRow>& rows) : rows_(rows) {}
+    void fieldRead(const MapField&) override {}
+    void sampleOpened(int32_t, const char* path, const AudioFile&) override {
+        char native[kPathSize];
+        samplePath_ = platformNativePath(path, native, sizeof native) ? native : path;
+    }
+    void zoneRead(int32_t, const SampleZone& zone, bool) override {
+        ReportRow row;
+        row.pad = zone.pad + 1;
+        row.rootKey = zone.rootKey;
+        row.name = zone.name;
+        row.file = samplePath_;
+        row.velocityLow = zone.velocityLow;
+        row.velocityHigh = zone.velocityHigh;
+        row.kickOrTom = row.pad == 1 || (row.pad >= 8 && row.pad <= 13);
+        row.set = zone.setNumber;
+        rows_.push_back(row);
+        samplePath_.clear();
+    }
+    void mapEnded(const MapStop& ended, int32_t) override { stop = ended; }
+    MapStop stop;
+
+  private:
+    std::vector<ReportRow>& rows_;
+    std::string samplePath_;
+};
+
+} // namespace
+
 bool reportMap(const std::string& mapPath, std::vector<ReportRow>& rows, std::string& error) {
-    std::ifstream in(mapPath, std::ios::binary);
-    if (!in) {
+    std::error_code failure;
+    const std::filesystem::path path = std::filesystem::absolute(mapPath, failure);
+    if (failure) {
         error = mapPath + ": cannot open";
         return false;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::vector<std::string> fields = mapFields(text);
-    const std::size_t zoneFields = fields.size() >= kHeaderFields && declaresAlternatives(fields[3])
-                                       ? kZoneFieldsWithSets
-                                       : kZoneFields;
-    if (fields.size() < kHeaderFields || (fields.size() - kHeaderFields) % zoneFields != 0) {
-        error = mapPath + ": not a sample map (" + std::to_string(fields.size()) + " fields)";
+    // The map's folder stands for the module's, as check-map takes it.
+    std::vector<SampleZone*> table(static_cast<std::size_t>(kKeyMapCells), nullptr);
+    RowRecorder recorder(rows);
+    const std::size_t first = rows.size();
+    loadSampleMapFile(loaderPath(path).c_str(), loaderPath(path.parent_path()).c_str(),
+                      table.data(), kReadRate, &recorder);
+    releaseZones(table.data());
+    const MapStop& stop = recorder.stop;
+    if (stop.reason != MapFailure::None && (stop.zone < 0 || rows.size() == first)) {
+        error = mapPath + ": " + mapFailureText(stop.reason);
         return false;
     }
-    std::string folder = fields[2];
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    const std::filesystem::path base =
-        std::filesystem::path(mapPath).parent_path() / std::filesystem::path(folder);
-    for (std::size_t i = kHeaderFields; i < fields.size(); i += zoneFields) {
-        auto number = [&](std::size_t k) { return std::atoi(fields[i + k].c_str()); };
-        ReportRow row;
-        row.pad = number(0);
-        row.rootKey = number(3);
-        row.name = fields[i + 4];
-        row.file = (base / fields[i + 5]).string();
-        row.velocityLow = number(6);
-        row.velocityHigh = number(7);
-        row.kickOrTom = row.pad == 1 || (row.pad >= 8 && row.pad <= 13);
-        row.set = zoneFields == kZoneFieldsWithSets ? number(14) : 0;
-        measureInto(row);
-        rows.push_back(row);
-    }
+    if (stop.reason != MapFailure::None)
+        rows.back().error = std::string("the map stops here: ") + mapFailureText(stop.reason);
+    for (std::size_t i = first; i < rows.size(); ++i)
+        if (rows[i].error.empty())
+            measureInto(rows[i]);
     return true;
 }
 
