@@ -6,6 +6,13 @@
 
 add_compile_options(-Wall -Wextra -ffp-contract=off)
 
+# Paths the compiler writes into objects (debug information, __FILE__) are
+# relative to the source and build trees, so that no installed file names the
+# folder it was built in. The build tree, inside the source tree, is named
+# last, so its own prefix wins.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+                    -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+
 # Warnings fail the build where the project's own test command builds it
 # (scripts/test turns this on); a user's build with a newer compiler that
 # warns about something new still builds.

@@ -14,6 +14,7 @@
 
 #include "Common/BoundedText.h"
 #include "Common/Limits.h"
+#include "lv2/Lv2KitFolder.h"
 #include "platform/Platform.h"
 #include "samples/SampleZone.h"
 
@@ -21,7 +22,6 @@ namespace tamo_lv2 {
 
 namespace {
 
-const char kMapSuffix[] = ".txt";
 const char kFallbackMap[] = "Drums.smps";
 
 // A native absolute path in the engine's form: a leading double backslash
@@ -131,8 +131,10 @@ Lv2Plugin* Lv2Plugin::create(double sampleRate, const char* bundlePath,
         delete plugin;
         return nullptr;
     }
-    std::snprintf(plugin->bundle_, sizeof plugin->bundle_, "%s%s", bundlePath,
-                  bundlePath[bundleLength - 1] == '/' ? "" : "/");
+    if (!findKitFolder(bundlePath, plugin->kitFolder_, sizeof plugin->kitFolder_)) {
+        delete plugin;
+        return nullptr;
+    }
     // The rate as the module takes it from its host, in single precision.
     plugin->sampleRate_ = static_cast<float>(sampleRate);
     return plugin;
@@ -257,8 +259,11 @@ void Lv2Plugin::readObject(const LV2_Atom_Object* object) noexcept {
             value == nullptr || value->type != urids_.atomPath || value->size == 0 ||
             value->size >= kMapPathCapacity)
             return;
+        // A path, or a kit's name, which the worker looks up as it does the
+        // programs' maps.
         const auto* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
-        if (text[value->size - 1] != '\0' || text[0] != '/')
+        if (text[value->size - 1] != '\0' || text[0] == '\0' ||
+            (text[0] != '/' && std::strchr(text, '/') != nullptr))
             return;
         copyBounded(wantedPath_, text, sizeof wantedPath_);
         wantedProgram_ = -1;
@@ -310,6 +315,11 @@ LV2_Worker_Status Lv2Plugin::work(LV2_Worker_Respond_Function respond,
         char path[kMapPathCapacity];
         programMapPath(request.program, path, sizeof path);
         loadMap(path, nullptr, &result_);
+    } else if (request.path[0] != '/') {
+        char path[kMapPathCapacity];
+        if (!kitMapPath(kitFolder_, request.path, path, sizeof path))
+            path[0] = '\0';
+        loadMap(path, request.previous, &result_);
     } else {
         loadMap(request.path, request.previous, &result_);
     }
@@ -341,7 +351,8 @@ void Lv2Plugin::programMapPath(int32_t program, char* path, size_t capacity) {
                 kKitNameSize);
     if (std::strcmp(name, "Init") == 0)
         std::snprintf(name, sizeof name, "Init %d", static_cast<int>(program + 1));
-    std::snprintf(path, capacity, "%s%s%s", bundle_, name, kMapSuffix);
+    if (!kitMapPath(kitFolder_, name, path, capacity))
+        path[0] = '\0';
 }
 
 void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* result) {
@@ -349,7 +360,7 @@ void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* resu
     char enginePath[kMapPathCapacity + 2];
     char resolved[kPathSize];
     char fallbackMap[kMapPathCapacity + sizeof kFallbackMap];
-    std::snprintf(fallbackMap, sizeof fallbackMap, "%s%s", bundle_, kFallbackMap);
+    std::snprintf(fallbackMap, sizeof fallbackMap, "%s%s", kitFolder_, kFallbackMap);
     if (fallback == nullptr || fallback[0] == '\0')
         fallback = fallbackMap;
     const char* tried[] = {path, fallback, fallbackMap};

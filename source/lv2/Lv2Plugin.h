@@ -110,7 +110,8 @@ class Lv2Plugin final : private EchoTarget {
     Urids urids_{};
     const LV2_URID_Map* map_;
     const LV2_Worker_Schedule* schedule_;
-    char bundle_[kMapPathCapacity] = {};
+    // Where the kits lie (Lv2KitFolder.h), native with a trailing separator.
+    char kitFolder_[kMapPathCapacity] = {};
 
     // Ports.
     const LV2_Atom_Sequence* control_ = nullptr;

@@ -25,6 +25,15 @@ bool platformModulePath(char* path, size_t capacity);
 // answers this path (in backslash form) instead of the real one.
 void platformSetTestModulePath(const char* path);
 
+// The user's own kit folder, in the module's path form without a trailing
+// separator: ${XDG_DATA_HOME:-$HOME/.local/share}/tamo-drums/kits on POSIX
+// systems (with the leading double backslash of a root path), and
+// %APPDATA%\Tamo Drums\Kits on Windows. It is searched after the module's
+// own folder, so kits a user imports need no write access to the module's.
+// False when the environment names no such folder or the path does not fit;
+// the folder itself need not exist.
+bool platformUserKitFolder(char* path, size_t capacity);
+
 // --- time ---------------------------------------------------------------------
 
 // Milliseconds since an arbitrary start, wrapping at 2^32.

@@ -17,6 +17,7 @@
 #include "Common/Limits.h"
 #include "Common/RateConverter.h"
 #include "platform/Platform.h"
+#include "samples/KitMapSearch.h"
 #include "samples/MapFieldReader.h"
 
 namespace {
@@ -611,7 +612,13 @@ int32_t loadSampleMap(const char* mapFileName, SampleZone** zoneTable, double ho
     *lastSeparator = '\0';
     if (absolute)
         return loadSampleMapFile(mapFileName, moduleFolder, zoneTable, hostSampleRate, observer);
+    // Beside the module, else in the user's kit folder, whose maps take their
+    // sample folders from there.
     char mapPath[kPathSize];
+    char mapFolder[kPathSize];
+    if (findKitMap(mapFileName, moduleFolder, mapPath, sizeof mapPath, mapFolder,
+                   sizeof mapFolder) != KitMapPlace::None)
+        return loadSampleMapFile(mapPath, mapFolder, zoneTable, hostSampleRate, observer);
     if (!joinPath(mapPath, sizeof mapPath, moduleFolder, mapFileName))
         return refuseMap(MapFailure::MapPathTooLong, observer);
     return loadSampleMapFile(mapPath, moduleFolder, zoneTable, hostSampleRate, observer);

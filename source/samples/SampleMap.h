@@ -79,8 +79,10 @@ class SampleMapObserver {
 };
 
 // Clears zoneTable, then loads the map `mapFileName`: a bare file name from
-// the folder of the plug-in's module file, or an absolute path (drive or
-// double-backslash form), whose own folder then stands for the module's.
+// the folder of the plug-in's module file or, where it is not there, from the
+// user's kit folder (KitMapSearch.h); or an absolute path (drive or
+// double-backslash form). The folder the map is found in then stands for the
+// module's.
 // Answers the number of zones accepted; 0 with an empty table when the map
 // is missing or its header is wrong. A zone that breaks a rule, or whose
 // sample cannot be loaded, ends the map after the zones accepted before it.

@@ -1,6 +1,7 @@
 # Arguments: -DBUILD_DIR=<build folder> -DPREFIX=<scratch prefix>
 #            -DMODULE_NAME=<Tamo.so|Tamo.dll> -DHOST_NAME=<tamo-host[.exe]>
 #            -DRUN_HOST=<1|0> [-DIMPORT_LIBRARY=<the library tamo-host import loads>]
+#            -DSOURCE_DIR=<source tree> [-DLV2=1]
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -8,7 +9,7 @@ if(failed)
     message(FATAL_ERROR "cmake --install failed:\n${errors}")
 endif()
 
-set(bundle ${PREFIX}/lib/tamo)
+set(bundle ${PREFIX}/lib/tamo-drums)
 foreach(file ${MODULE_NAME} ${HOST_NAME} ${IMPORT_LIBRARY} "GM Real Drumset.txt" "FX Soundset.txt" Drums.smps)
     if(NOT EXISTS "${bundle}/${file}")
         message(FATAL_ERROR "the installed bundle has no ${file}")
@@ -17,6 +18,33 @@ endforeach()
 file(GLOB kit_folders LIST_DIRECTORIES true ${bundle}/Kits/*)
 if(NOT kit_folders)
     message(FATAL_ERROR "the installed bundle has no sample folders under Kits/")
+endif()
+
+# Nothing installed names the trees it was built from: neither a binary (its
+# debug information, a compiled-in default) nor a text.
+foreach(tree ${SOURCE_DIR} ${BUILD_DIR})
+    execute_process(COMMAND grep -rlF --binary-files=text ${tree} ${PREFIX}
+                    OUTPUT_VARIABLE naming RESULT_VARIABLE status)
+    if(status EQUAL 0)
+        message(FATAL_ERROR "installed files name ${tree}:\n${naming}")
+    elseif(NOT status EQUAL 1)
+        message(FATAL_ERROR "grep could not read the installed files")
+    endif()
+endforeach()
+
+# The LV2 bundle plays the module's kits, installed once beside it.
+if(LV2)
+    set(lv2_bundle ${PREFIX}/lib/lv2/tamo.lv2)
+    foreach(file manifest.ttl tamo.ttl tamo_dsp.so tamo_ui.so)
+        if(NOT EXISTS "${lv2_bundle}/${file}")
+            message(FATAL_ERROR "the installed LV2 bundle has no ${file}")
+        endif()
+    endforeach()
+    file(GLOB_RECURSE lv2_maps "${lv2_bundle}/*.txt" "${lv2_bundle}/*.smps" "${lv2_bundle}/*.wav")
+    list(LENGTH lv2_maps copied)
+    if(copied OR EXISTS "${lv2_bundle}/Kits")
+        message(FATAL_ERROR "the installed LV2 bundle carries ${copied} kit files of its own")
+    endif()
 endif()
 
 if(RUN_HOST)

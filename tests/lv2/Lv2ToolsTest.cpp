@@ -73,7 +73,7 @@ TEST(Lv2Tools, InfoListsEveryPort) {
 }
 
 // cmake --install lays the bundle out where LV2 hosts search a prefix, and
-// lilv finds the plug-in there.
+// lilv finds the plug-in there; the kits are not copied into it.
 TEST(Lv2Tools, InstallLaysTheBundleOutUnderTheLv2FolderOfAPrefix) {
     testfiles::ScratchFolder prefix("lv2-prefix");
     int status = 0;
@@ -82,9 +82,15 @@ TEST(Lv2Tools, InstallLaysTheBundleOutUnderTheLv2FolderOfAPrefix) {
                                              &status);
     ASSERT_EQ(status, 0) << output;
     const auto bundle = prefix.path() / "lib" / "lv2" / "tamo.lv2";
-    for (const char* file : {"manifest.ttl", "tamo.ttl", "tamo_ui.ttl", "tamo_dsp.so", "tamo_ui.so",
-                             "GM Real Drumset.txt", "Drums.smps", "Kits"})
+    for (const char* file :
+         {"manifest.ttl", "tamo.ttl", "tamo_ui.ttl", "tamo_dsp.so", "tamo_ui.so"})
         EXPECT_TRUE(std::filesystem::exists(bundle / file)) << file;
+    // The kits once, beside the module, where the plug-in finds them.
+    const auto kits = prefix.path() / "lib" / "tamo-drums";
+    for (const char* file : {"GM Real Drumset.txt", "Drums.smps", "Kits"}) {
+        EXPECT_FALSE(std::filesystem::exists(bundle / file)) << file;
+        EXPECT_TRUE(std::filesystem::exists(kits / file)) << file;
+    }
     const std::string info =
         commandOutput("LV2_PATH=" + quoted((prefix.path() / "lib" / "lv2").string()) + " lv2info " +
                           tamo_lv2::kPluginUri,

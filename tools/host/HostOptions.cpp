@@ -100,16 +100,17 @@ void addSampleRateOption(CLI::App* command, HostOptions* options, const std::str
 }
 
 void addKitOption(CLI::App* command, HostOptions* options) {
-    addValueOption(command, "--kit", "NAME",
-                   "rename the program to NAME before starting, which loads NAME.txt",
-                   [options](const std::string& value) {
-                       if (value.empty() || value.size() > kMaxKitNameLength ||
-                           value.find_first_of("/\\") != std::string::npos)
-                           refuse("bad kit name '" + value + "' (1 to " +
-                                  std::to_string(kMaxKitNameLength) +
-                                  " characters, the name of a map beside the module)");
-                       options->kitName = value;
-                   });
+    addValueOption(
+        command, "--kit", "NAME",
+        "rename the program to NAME before starting, which loads NAME.txt",
+        [options](const std::string& value) {
+            if (value.empty() || value.size() > kMaxKitNameLength ||
+                value.find_first_of("/\\") != std::string::npos)
+                refuse(
+                    "bad kit name '" + value + "' (1 to " + std::to_string(kMaxKitNameLength) +
+                    " characters, the name of a map beside the module or in the user kit folder)");
+            options->kitName = value;
+        });
 }
 
 void addRenderCommand(CLI::App& app, HostOptions* options) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "HostPlatform.h"
+#include "KitFolders.h"
 
 namespace tamohost {
 
@@ -29,11 +30,7 @@ std::string resolveModulePath(const std::string& option) {
     const char* bundle = std::getenv("TAMO_BUNDLE");
     if (bundle != nullptr && bundle[0] != '\0')
         return std::string(bundle) + "/" + moduleFileName();
-#if defined(TAMO_BUILD_BUNDLE_DIR)
-    return std::string(TAMO_BUILD_BUNDLE_DIR) + "/" + moduleFileName();
-#else
     return beside;
-#endif
 }
 
 bool applyProgramOptions(hostlib::PluginInstance& plugin, const HostOptions& options,
@@ -55,11 +52,14 @@ bool applyProgramOptions(hostlib::PluginInstance& plugin, const HostOptions& opt
     plugin.dispatch(kOpSetProgramName, 0, 0, name);
     // The module names the map after the program's display name ("Init"
     // becomes "Init 4"); without that map it would play its fallback kit.
+    // It looks beside itself first, then in the user's kit folder.
     const std::string mapName = plugin.programName() + ".txt";
     const std::filesystem::path folder = std::filesystem::path(modulePath).parent_path();
-    if (!fileExists((folder / mapName).string())) {
+    if (kitlibrary::findKitMap(folder.string(), mapName).empty()) {
+        const std::string userFolder = kitlibrary::userKitFolder();
         *error = "kit '" + options.kitName + "': no map '" + mapName + "' beside the module in " +
-                 (folder.empty() ? std::string(".") : folder.string());
+                 (folder.empty() ? std::string(".") : folder.string()) +
+                 (userFolder.empty() ? std::string() : " nor in " + userFolder);
         return false;
     }
     return true;

@@ -27,7 +27,7 @@ constexpr int kExitUsage = 2;   // bad command line
 int runHostProgram(const std::vector<std::string>& args, const HostConsole& console);
 
 // The module file to load: the option if given, else the module beside the
-// executable, else the one in the build's bundle folder.
+// executable, else the one in the folder TAMO_BUNDLE names.
 std::string resolveModulePath(const std::string& option);
 
 // Loads the module and creates one instance that expects `sampleRate` and
@@ -38,7 +38,8 @@ bool openPlugin(const std::string& modulePath, uint32_t sampleRate, int32_t bloc
 
 // Selects the program of --program and gives it the name of --kit, so that the
 // module loads that kit's map when the stream starts. Fails when the program
-// does not exist or no map of that name lies beside the module.
+// does not exist or no map of that name lies beside the module or in the
+// user's kit folder.
 bool applyProgramOptions(hostlib::PluginInstance& plugin, const HostOptions& options,
                          const std::string& modulePath, std::string* error);
 

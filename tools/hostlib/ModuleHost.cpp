@@ -196,11 +196,7 @@ std::string defaultModulePath() {
     const char* bundle = std::getenv("TAMO_BUNDLE");
     if (bundle != nullptr && bundle[0] != '\0')
         return std::string(bundle) + "/" + name;
-#if defined(TAMO_BUILD_BUNDLE_DIR)
-    return std::string(TAMO_BUILD_BUNDLE_DIR) + "/" + name;
-#else
     return name;
-#endif
 }
 
 } // namespace hostlib

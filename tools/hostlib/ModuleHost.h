@@ -115,8 +115,8 @@ class PluginInstance {
 int32_t TAMO_CALL recordingCallback(PluginDescriptor* descriptor, int32_t request, int32_t index,
                                     int32_t value, void* ptr, float opt);
 
-// The module path tests and tools use by default: $TAMO_BUNDLE/Tamo.so or
-// Tamo.dll beside the program's bundle folder.
+// The module path tests use by default: $TAMO_BUNDLE/Tamo.so (Tamo.dll), or
+// the bare file name when TAMO_BUNDLE is not set.
 std::string defaultModulePath();
 
 } // namespace hostlib

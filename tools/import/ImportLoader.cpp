@@ -1,7 +1,9 @@
 // tamo-host import: loads the import library (ImportEntry.h) and hands it
-// the command. Found beside the executable, else in the build's bundle.
+// the command. Found beside the executable, else where TAMO_BUNDLE says, as
+// the module is.
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "HostPlatform.h"
@@ -21,11 +23,10 @@ std::string importLibraryPath() {
     const std::string beside = executableDirectory() + TAMO_IMPORT_LIBRARY;
     if (!executableDirectory().empty() && std::ifstream(beside, std::ios::binary).good())
         return beside;
-#if defined(TAMO_BUILD_BUNDLE_DIR)
-    return std::string(TAMO_BUILD_BUNDLE_DIR) + "/" + TAMO_IMPORT_LIBRARY;
-#else
+    const char* bundle = std::getenv("TAMO_BUNDLE");
+    if (bundle != nullptr && bundle[0] != '\0')
+        return std::string(bundle) + "/" + TAMO_IMPORT_LIBRARY;
     return beside;
-#endif
 }
 
 } // namespace

@@ -43,6 +43,37 @@ bool platformSystemModulePath(char* path, size_t capacity) {
     return true;
 }
 
+bool platformUserKitFolder(char* path, size_t capacity) {
+    if (path == nullptr || capacity == 0)
+        return false;
+    // An XDG_DATA_HOME that is not absolute is to be ignored.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const char* base = nullptr;
+    const char* below = "";
+    if (data != nullptr && data[0] == '/') {
+        base = data;
+    } else if (home != nullptr && home[0] == '/') {
+        base = home;
+        below = "/.local/share";
+    } else {
+        return false;
+    }
+    const int length = std::snprintf(path, capacity, "\\\\%s%s/tamo-drums/kits", base + 1, below);
+    if (length < 0 || static_cast<size_t>(length) >= capacity)
+        return false;
+    size_t end = static_cast<size_t>(length);
+    for (size_t i = 0; i < end; ++i)
+        if (path[i] == '/')
+            path[i] = '\\';
+    // A base given with a trailing separator leaves no empty part behind.
+    size_t out = 2;
+    for (size_t i = 2; i <= end; ++i)
+        if (!(path[i] == '\\' && path[out - 1] == '\\'))
+            path[out++] = path[i];
+    return true;
+}
+
 bool platformNativePath(const char* path, char* native, size_t capacity) {
     if (path == nullptr || native == nullptr || capacity == 0)
         return false;

@@ -22,6 +22,20 @@ bool platformSystemModulePath(char* path, size_t capacity) {
     return true;
 }
 
+bool platformUserKitFolder(char* path, size_t capacity) {
+    if (path == nullptr || capacity == 0)
+        return false;
+    char roaming[kPathSize];
+    const DWORD length =
+        GetEnvironmentVariableA("APPDATA", roaming, static_cast<DWORD>(sizeof roaming));
+    if (length == 0 || length >= sizeof roaming)
+        return false;
+    const bool separator = roaming[length - 1] == '\\' || roaming[length - 1] == '/';
+    const int written =
+        std::snprintf(path, capacity, "%s%sTamo Drums\\Kits", roaming, separator ? "" : "\\");
+    return written > 0 && static_cast<size_t>(written) < capacity;
+}
+
 bool platformNativePath(const char* path, char* native, size_t capacity) {
     if (path == nullptr || native == nullptr || capacity == 0)
         return false;
