@@ -169,8 +169,8 @@ TEST_P(Lv2KitSwitch, RunNeverWaitsNorAllocatesAndTheNewKitSounds) {
 
     // A machine busy elsewhere may preempt any one call, in either window; a
     // run() that waited for the load would be slow in every attempt.
-    const std::string jazzMap = lv2test::bundleFolder() + "GM Jazz Drumset.txt";
-    const std::string realMap = lv2test::bundleFolder() + "GM Real Drumset.txt";
+    const std::string jazzMap = lv2test::kitFolder() + "GM Jazz Drumset.txt";
+    const std::string realMap = lv2test::kitFolder() + "GM Real Drumset.txt";
     double longestWithout = 0.0;
     double longestDuring = 0.0;
     double loadSeconds = 0.0;
@@ -243,7 +243,7 @@ TEST_P(Lv2KitSwitch, RunNeverWaitsNorAllocatesAndTheNewKitSounds) {
     }
     ASSERT_EQ(labels.size(), 18u);
     if (kind.byPort) {
-        EXPECT_EQ(mapPath, lv2test::bundleFolder() + "GM Jazz Drumset.txt");
+        EXPECT_EQ(mapPath, lv2test::kitFolder() + "GM Jazz Drumset.txt");
     } else {
         EXPECT_EQ(mapPath, custom.path);
         EXPECT_EQ(labels[1], "Square");

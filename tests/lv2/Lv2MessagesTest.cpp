@@ -89,7 +89,7 @@ TEST(Lv2Messages, LightsFollowTheSoundingPadsAndGetAnswersEverything) {
     const auto set = only(notices, uri(LV2_PATCH__Set));
     ASSERT_EQ(set.size(), 1u);
     EXPECT_EQ(set[0].property, uri(tamo_lv2::kSampleMap));
-    EXPECT_EQ(set[0].path, lv2test::bundleFolder() + "GM Real Drumset.txt");
+    EXPECT_EQ(set[0].path, lv2test::kitFolder() + "GM Real Drumset.txt");
     const auto labels = only(notices, uri(tamo_lv2::kPadLabels));
     ASSERT_EQ(labels.size(), 1u);
     ASSERT_EQ(labels[0].labels.size(), 18u);

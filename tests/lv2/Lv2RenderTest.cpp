@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "BlockScheduler.h"
+#include "GrooveTestSupport.h"
 #include "HostProgram.h"
 #include "Lv2TestHost.h"
 #include "MidiFile.h"
@@ -30,24 +31,6 @@ const std::vector<std::pair<int, float>> kParameters = {
     {0, 0.55f}, {58, 0.4f}, {59, 0.6f}, {62, 0.8f}, {63, 1.0f}, {60, 0.2f}, {22, 0.7f}, {40, 0.3f}};
 
 using Buses = std::vector<std::vector<float>>;
-
-// The float samples of a WAVE file's data chunk.
-std::vector<float> waveFloats(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t position = 12;
-    while (position + 8 <= bytes.size()) {
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + position + 4, 4);
-        if (bytes.compare(position, 4, "data") == 0) {
-            std::vector<float> samples(std::min<size_t>(size, bytes.size() - position - 8) / 4);
-            std::memcpy(samples.data(), bytes.data() + position + 8, samples.size() * 4);
-            return samples;
-        }
-        position += 8 + size + (size & 1u);
-    }
-    return {};
-}
 
 Buses renderModule() {
     testfiles::ScratchFolder folder("lv2-module");
@@ -74,20 +57,8 @@ Buses renderModule() {
     EXPECT_EQ(tamohost::runHostProgram(args, console), tamohost::kExitOk) << err.str();
     Buses buses;
     for (int bus = 1; bus <= 6; ++bus)
-        buses.push_back(waveFloats(folder.file("out" + std::to_string(bus) + ".wav")));
+        buses.push_back(lv2test::waveFloats(folder.file("out" + std::to_string(bus) + ".wav")));
     return buses;
-}
-
-std::vector<tamohost::ScheduledEvent> grooveEvents() {
-    tamohost::MidiFile song;
-    std::string error;
-    EXPECT_TRUE(song.load(TAMO_GROOVE_FILE, &error)) << error;
-    const tamohost::TempoMap tempo(song.ticksPerQuarter(), song.tempoChanges(), kRate);
-    std::vector<tamohost::ScheduledEvent> events;
-    for (const auto& message : song.messages())
-        events.push_back(
-            {tempo.frameAt(message.tick), message.status, message.data1, message.data2});
-    return events;
 }
 
 // Cuts the render of `events` into blocks with lengths taken in turn from
@@ -113,8 +84,9 @@ Buses renderInBlocks(const std::vector<tamohost::ScheduledEvent>& events,
 
 // The module through our own host library, for block lengths tamo-host
 // does not offer.
-Buses renderModuleInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFrames,
-                           const std::vector<tamohost::ScheduledEvent>& events = grooveEvents()) {
+Buses renderModuleInBlocks(
+    const std::vector<uint32_t>& blocks, int64_t totalFrames,
+    const std::vector<tamohost::ScheduledEvent>& events = lv2test::grooveEvents(kRate)) {
     hostlib::LoadedModule module;
     std::string error;
     EXPECT_TRUE(module.load(hostlib::defaultModulePath(), &error)) << error;
@@ -139,8 +111,9 @@ Buses renderModuleInBlocks(const std::vector<uint32_t>& blocks, int64_t totalFra
     return buses;
 }
 
-Buses renderPlugin(const std::vector<uint32_t>& blocks, int64_t totalFrames,
-                   const std::vector<tamohost::ScheduledEvent>& events = grooveEvents()) {
+Buses renderPlugin(
+    const std::vector<uint32_t>& blocks, int64_t totalFrames,
+    const std::vector<tamohost::ScheduledEvent>& events = lv2test::grooveEvents(kRate)) {
     lv2test::Instance plugin(kRate, kMaxBlock, lv2test::WorkerMode::Threaded);
     EXPECT_TRUE(plugin.valid());
     if (!plugin.valid())

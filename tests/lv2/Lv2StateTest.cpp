@@ -108,7 +108,7 @@ TEST_P(Lv2State, AFreshInstanceRestoredFromTheProjectRendersTheSame) {
     EXPECT_NE(state.find("programNames"), std::string::npos) << state;
     // The map lilv was given real folders for stays where it was.
     EXPECT_TRUE(std::filesystem::exists(mapPath));
-    EXPECT_TRUE(std::filesystem::exists(lv2test::bundleFolder() + "GM Jazz Drumset.txt"));
+    EXPECT_TRUE(std::filesystem::exists(lv2test::kitFolder() + "GM Jazz Drumset.txt"));
 
     Instance restored(kRate, kBlock, WorkerMode::Threaded);
     ASSERT_TRUE(restored.restoreState(project.path().string()));

@@ -5,6 +5,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 
 #include <chrono>
@@ -40,6 +41,11 @@ thread_local bool inPluginRun = false;
 std::string bundleFolder() {
     const char* bundle = std::getenv("TAMO_BUNDLE");
     return std::string(bundle != nullptr ? bundle : ".") + "/tamo.lv2/";
+}
+
+std::string kitFolder() {
+    const char* bundle = std::getenv("TAMO_BUNDLE");
+    return std::string(bundle != nullptr ? bundle : ".") + "/";
 }
 
 World& World::get() {
@@ -87,6 +93,32 @@ void World::loadInstalledVocabularies() {
     lilv_node_free(path);
     lilv_world_load_all(world_);
     fs::remove_all(links, error);
+}
+
+void World::loadBundle(const std::string& folder) {
+    const std::string slashed = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    LilvNode* bundle = lilv_new_file_uri(world_, nullptr, slashed.c_str());
+    lilv_world_load_bundle(world_, bundle);
+    lilv_node_free(bundle);
+}
+
+std::vector<std::pair<std::string, std::string>> World::presets() {
+    std::vector<std::pair<std::string, std::string>> found;
+    LilvNode* presetClass = lilv_new_uri(world_, LV2_PRESETS__Preset);
+    LilvNode* label = lilv_new_uri(world_, LILV_NS_RDFS "label");
+    LilvNodes* related = lilv_plugin_get_related(plugin_, presetClass);
+    LILV_FOREACH(nodes, i, related) {
+        const LilvNode* preset = lilv_nodes_get(related, i);
+        lilv_world_load_resource(world_, preset);
+        LilvNode* name = lilv_world_get(world_, preset, label, nullptr);
+        found.emplace_back(lilv_node_as_uri(preset),
+                           name != nullptr ? lilv_node_as_string(name) : "");
+        lilv_node_free(name);
+    }
+    lilv_nodes_free(related);
+    lilv_node_free(label);
+    lilv_node_free(presetClass);
+    return found;
 }
 
 LV2_URID World::map(const char* uri) {
@@ -441,6 +473,19 @@ bool Instance::saveState(const std::string& folder) {
                                        state, nullptr, folder.c_str(), "state.ttl");
     lilv_state_free(state);
     return failed == 0;
+}
+
+bool Instance::applyPreset(const std::string& uri) {
+    World& world = World::get();
+    LilvNode* node = lilv_new_uri(world.world(), uri.c_str());
+    LilvState* state = lilv_state_new_from_world(world.world(), world.mapFeature(), node);
+    lilv_node_free(node);
+    if (state == nullptr)
+        return false;
+    const auto list = features();
+    lilv_state_restore(state, instance_, setPortValue, this, 0, list.data());
+    lilv_state_free(state);
+    return true;
 }
 
 bool Instance::restoreState(const std::string& folder) {

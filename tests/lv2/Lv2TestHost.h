@@ -31,6 +31,9 @@ extern thread_local bool inPluginRun;
 
 // The built bundle folder (with a trailing slash).
 std::string bundleFolder();
+// The folder whose kits the built bundle plays: the module's (with a
+// trailing slash).
+std::string kitFolder();
 
 // The process's lilv world with the built bundle loaded, and its URID map.
 class World {
@@ -42,6 +45,10 @@ class World {
     const char* unmap(LV2_URID urid);
     LV2_URID_Map* mapFeature() { return &map_; }
     LV2_URID_Unmap* unmapFeature() { return &unmap_; }
+    // Loads one more bundle (a preset bundle of the user's, say).
+    void loadBundle(const std::string& folder);
+    // The plug-in's presets: URI and label of each.
+    std::vector<std::pair<std::string, std::string>> presets();
 
   private:
     World();
@@ -112,6 +119,8 @@ class Instance {
     // State through lilv's own files: saved into `folder`, and restored from there.
     bool saveState(const std::string& folder);
     bool restoreState(const std::string& folder);
+    // Applies a preset the world knows, as a host's preset menu does.
+    bool applyPreset(const std::string& uri);
 
     LilvInstance* lilv() const { return instance_; }
 

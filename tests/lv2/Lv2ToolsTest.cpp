@@ -34,10 +34,10 @@ std::string quoted(const std::string& path) {
 TEST(Lv2Tools, TurtleValidatesWithoutError) {
     const std::string bundle = lv2test::bundleFolder();
     int status = 0;
-    const std::string output =
-        commandOutput("lv2_validate " + quoted(bundle + "manifest.ttl") + " " +
-                          quoted(bundle + "tamo.ttl") + " " + quoted(bundle + "tamo_ui.ttl"),
-                      &status);
+    const std::string output = commandOutput(
+        "lv2_validate " + quoted(bundle + "manifest.ttl") + " " + quoted(bundle + "tamo.ttl") +
+            " " + quoted(bundle + "tamo_ui.ttl") + " " + quoted(bundle + "presets.ttl"),
+        &status);
     // The exit status says little: the count of errors is what matters.
     EXPECT_NE(output.find("Found 0 errors"), std::string::npos) << output;
     EXPECT_EQ(output.find("error:"), std::string::npos) << output;

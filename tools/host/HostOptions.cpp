@@ -74,13 +74,17 @@ CLI::Option* addValueOption(CLI::App* command, const std::string& names, const s
         CLI::MultiOptionPolicy::TakeAll);
 }
 
-void addModuleOptions(CLI::App* command, HostOptions* options) {
+void addModulePathOption(CLI::App* command, HostOptions* options) {
     addValueOption(command, "--module", "PATH", "module file (default: beside tamo-host)",
                    [options](const std::string& value) {
                        if (value.empty())
                            refuse("option --module needs a path");
                        options->modulePath = value;
                    });
+}
+
+void addModuleOptions(CLI::App* command, HostOptions* options) {
+    addModulePathOption(command, options);
     addValueOption(command, "--program", "N", "program (kit) to select before starting",
                    [options](const std::string& value) {
                        long program = 0;
@@ -207,8 +211,9 @@ void addImportCommand(CLI::App& app, HostOptions* options) {
     CLI::App* import = app.add_subcommand("import", "turn a drum kit of another format into a kit");
     import->footer(
         "Reads a Hydrogen or DrumGizmo drumkit (its folder or drumkit.xml), an SFZ file or\n"
-        "a SoundFont 2 preset and writes NAME.txt with its samples in Kits/Imported/ beside\n"
-        "the module, so a program renamed to NAME (or render --kit NAME) plays it. Pads\n"
+        "a SoundFont 2 preset and writes NAME.txt with its samples in Kits/Imported/ in the\n"
+        "user kit folder (tamo-host kits names it), with an LV2 preset NAME in ~/.lv2, so a\n"
+        "program renamed to NAME (or render --kit NAME) or that preset plays it. Pads\n"
         "follow the General MIDI drum roles; what cannot be imported is listed. The new kit\n"
         "is then played through the module, key by key, to check it.\n");
     import->add_option("source", options->importSource, "the kit to import")->type_name("SOURCE");
@@ -220,7 +225,7 @@ void addImportCommand(CLI::App& app, HostOptions* options) {
                        options->importName = value;
                    });
     addValueOption(import, "--into", "FOLDER",
-                   "the bundle folder to write into (default: the module's folder)",
+                   "the bundle folder to write into (default: the user kit folder)",
                    [options](const std::string& value) {
                        if (value.empty())
                            refuse("option --into needs a folder");
@@ -254,6 +259,24 @@ void addCheckMapCommand(CLI::App& app, HostOptions* options) {
     addSampleRateOption(check, options, "sample rate the samples are converted to (default 44100)");
 }
 
+void addKitsCommand(CLI::App& app, HostOptions* options) {
+    CLI::App* kits =
+        app.add_subcommand("kits", "list the kits the module and the LV2 plug-in play");
+    kits->footer("Lists every kit map beside the module and in the user kit folder, with its\n"
+                 "place, the size of its map and samples and where it came from, and which\n"
+                 "faces (the module, the LV2 plug-in) play it.\n");
+    addModulePathOption(kits, options);
+}
+
+void addRemoveKitCommand(CLI::App& app, HostOptions* options) {
+    CLI::App* remove = app.add_subcommand("remove-kit", "remove a kit that import wrote");
+    remove->footer("Removes the map, the samples and the LV2 preset of a kit that tamo-host\n"
+                   "import wrote, exactly the files it recorded for the kit; refuses any\n"
+                   "other kit.\n");
+    remove->add_option("name", options->removeKit, "the kit's name")->type_name("NAME");
+    addModulePathOption(remove, options);
+}
+
 struct CommandEntry {
     const char* name;
     HostCommand command;
@@ -269,6 +292,8 @@ const CommandEntry kCommands[] = {
     {"import", HostCommand::Import, addImportCommand},
 #endif
     {"check-map", HostCommand::CheckMap, addCheckMapCommand},
+    {"kits", HostCommand::Kits, addKitsCommand},
+    {"remove-kit", HostCommand::RemoveKit, addRemoveKitCommand},
 };
 
 std::string commandList() {
@@ -324,6 +349,8 @@ bool checkArguments(const HostOptions& options, std::string* error) {
         *error = "snapshot needs one PNG file to write";
     } else if (options.command == HostCommand::Import && options.importSource.empty()) {
         *error = "import needs a kit to import (a drumkit folder, an .sfz or an .sf2 file)";
+    } else if (options.command == HostCommand::RemoveKit && options.removeKit.empty()) {
+        *error = "remove-kit needs the name of a kit";
     } else if (options.command == HostCommand::CheckMap && options.mapPath.empty()) {
         *error = "check-map needs a sample map";
     }

@@ -9,7 +9,7 @@
 
 namespace tamohost {
 
-enum class HostCommand { Help, Render, Info, Edit, Snapshot, Import, CheckMap };
+enum class HostCommand { Help, Render, Info, Edit, Snapshot, Import, CheckMap, Kits, RemoveKit };
 
 struct ParameterSetting {
     int32_t index;
@@ -44,6 +44,7 @@ struct HostOptions {
     bool importList = false;  // SoundFont: list the presets instead
     std::string mapPath;      // check-map: the sample map to explain
     bool mapPads = false;     // check-map: list the pads of the keys instead
+    std::string removeKit;    // remove-kit: the kit to remove
 };
 
 // Limits of the options; the rate bound also keeps TempoMap's arithmetic exact.

@@ -90,6 +90,10 @@ int runHostProgram(const std::vector<std::string>& args, const HostConsole& cons
 #endif
     case HostCommand::CheckMap:
         return runCheckMap(options, console);
+    case HostCommand::Kits:
+        return runKits(options, console);
+    case HostCommand::RemoveKit:
+        return runRemoveKit(options, console);
     case HostCommand::Help:
         break;
     }

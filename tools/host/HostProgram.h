@@ -58,5 +58,8 @@ int runSnapshot(const HostOptions& options, const HostConsole& console);
 int runImport(const HostOptions& options, const HostConsole& console);
 // Explains how the module reads a sample map; 1 when reading stopped early.
 int runCheckMap(const HostOptions& options, const HostConsole& console);
+// Lists the kits each face plays, and removes one that import wrote.
+int runKits(const HostOptions& options, const HostConsole& console);
+int runRemoveKit(const HostOptions& options, const HostConsole& console);
 
 } // namespace tamohost

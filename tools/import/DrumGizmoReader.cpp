@@ -196,6 +196,7 @@ bool readDrumGizmoKit(const std::string& drumkitFile, Kit* kit, std::string* err
         kit->name = root.attribute("name").as_string();
     if (kit->name.empty())
         kit->name = fileStem(folder);
+    kit->recommendedVelocity = 0.0f;
     kit->playingAdvice = "Velocity 0 plays every hit at the level it was recorded at; the "
                          "velocity chooses among the hits by their power, as DrumGizmo does";
     std::multimap<std::string, int> notes;

@@ -283,6 +283,7 @@ bool readHydrogenKit(const std::string& xmlPath, Kit* kit, std::string* error) {
     kit->name = root.child("name").text().as_string();
     if (kit->name.empty())
         kit->name = fileStem(folder);
+    kit->recommendedVelocity = 1.0f;
     kit->playingAdvice = "Velocity 1 plays the kit's dynamics as Hydrogen does (a note's level "
                          "follows its velocity linearly)";
 

@@ -1,6 +1,7 @@
 // tamo-host import: reads a Hydrogen drumkit, an SFZ file, a SoundFont 2
-// preset or a DrumGizmo kit, writes NAME.txt and its samples beside the
-// module, then plays every imported key through the module to check it.
+// preset or a DrumGizmo kit, writes NAME.txt and its samples into the user's
+// kit folder (or the folder --into names), then plays every imported key
+// through the module to check it.
 // Built as tamo-host's import library (see ImportEntry.h).
 #include <signal.h>
 #include <sndfile.h>
@@ -18,7 +19,9 @@
 
 #include "HostProgram.h"
 #include "ImportEntry.h"
+#include "KitFolders.h"
 #include "KitReaders.h"
+#include "KitRecord.h"
 #include "KitSource.h"
 #include "KitWriter.h"
 #include "ProgressBar.h"
@@ -319,9 +322,37 @@ int importKit(const HostOptions& options, const std::string& modulePath,
                         << "\"; give the kit a name with --name NAME\n";
         return kExitUsage;
     }
-    const std::string bundle = !options.importInto.empty()
-                                   ? options.importInto
-                                   : fs::path(modulePath).parent_path().string();
+    // Without --into the kit goes to the user's kit folder, which the module
+    // and the LV2 plug-in search after their own.
+    const std::string moduleFolder = fs::path(modulePath).parent_path().string();
+    const std::string userFolder = kitlibrary::userKitFolder();
+    std::string bundle = options.importInto;
+    std::error_code code;
+    if (bundle.empty()) {
+        if (userFolder.empty()) {
+            console.err << "tamo-host import: no user kit folder (neither XDG_DATA_HOME nor HOME "
+                           "is set); give one with --into\n";
+            return kExitFailure;
+        }
+        fs::create_directories(userFolder, code);
+        if (code) {
+            console.err << "tamo-host import: cannot make " << userFolder << ": " << code.message()
+                        << "\n";
+            return kExitFailure;
+        }
+        bundle = userFolder;
+        if (fs::exists(fs::path(moduleFolder) / (kitName + ".txt"), code)) {
+            console.err << "tamo-host import: a kit named \"" << kitName
+                        << "\" lies beside the module, which plays it before any of the user's; "
+                           "choose another --name\n";
+            return kExitUsage;
+        }
+    }
+    // A kit where every face looks for kits is played through tamo-host's
+    // module and gets a preset and a record of its files.
+    const auto searched = [&code](const std::string& folder, const std::string& other) {
+        return !other.empty() && fs::equivalent(folder, other, code);
+    };
     std::ostream& out = console.out;
     for (const std::string& leftover : kitimport::removeAbandonedStaging(bundle))
         out << "removed " << leftover << ", left in " << bundle << " by an interrupted import\n";
@@ -357,8 +388,9 @@ int importKit(const HostOptions& options, const std::string& modulePath,
     if (!kit.playingAdvice.empty())
         out << "\nplaying: " << kit.playingAdvice << "\n";
 
-    const std::string checkModule = (fs::path(bundle) / fs::path(modulePath).filename()).string();
-    std::error_code code;
+    const bool found = searched(bundle, moduleFolder) || searched(bundle, userFolder);
+    const std::string checkModule =
+        found ? modulePath : (fs::path(bundle) / fs::path(modulePath).filename()).string();
     if (!fs::is_regular_file(checkModule, code)) {
         out << "\nno module in " << bundle << ": the kit was not played through it\n";
         return kExitOk;
@@ -385,6 +417,22 @@ int importKit(const HostOptions& options, const std::string& modulePath,
     }
     out << "\nchecked: " << checked << " keys and layers play their samples through " << checkModule
         << "\n";
+    if (!found)
+        return kExitOk;
+    kitimport::KitRecordRequest record;
+    record.modulePath = checkModule;
+    record.kitFolder = bundle;
+    record.kitName = kitName;
+    record.source = fs::absolute(options.importSource, code).string();
+    record.format = formatName(format);
+    record.lv2Folder = kitlibrary::userLv2Folder();
+    if (kit.recommendedVelocity >= 0.0f)
+        record.velocity = kit.recommendedVelocity;
+    if (!kitimport::recordImportedKit(record, written, out, &error)) {
+        kitimport::removeWrittenKit(written);
+        console.err << "tamo-host import: " << error << "\nthe kit was removed again\n";
+        return kExitFailure;
+    }
     return kExitOk;
 }
 

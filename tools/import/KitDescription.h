@@ -95,6 +95,9 @@ struct Kit {
     // What the user is told about playing the kit (the Velocity setting
     // that plays the source's dynamics); empty when nothing needs saying.
     std::string playingAdvice;
+    // The Velocity value that advice names, for the kit's preset; below 0
+    // when the source recommends none.
+    float recommendedVelocity = -1.0f;
 };
 
 } // namespace kitimport

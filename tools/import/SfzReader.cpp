@@ -760,6 +760,7 @@ bool readSfzKit(const std::string& file, Kit* kit, std::string* error) {
     if (!preprocess(file, &pre, &text, error))
         return false;
     kit->name = fileStem(file);
+    kit->recommendedVelocity = 1.0f;
     kit->playingAdvice = "Velocity 1 comes closest to the SFZ player's dynamics (here a note's "
                          "level follows its velocity linearly, there as its square)";
     SfzDocument document;

@@ -1,6 +1,7 @@
 // Writes the LV2 bundle's Turtle from the engine itself: manifest.ttl,
 // tamo.ttl (the plug-in: ports with the parameters' names and defaults, the
-// Kit port's programs) and tamo_ui.ttl (the panel). One source for the data,
+// Kit port's programs), tamo_ui.ttl (the panel) and presets.ttl (the 20
+// programs as presets). One source for the data,
 // so the Turtle cannot drift from what the plug-in answers.
 //
 // usage: tamo-lv2-turtle BUNDLE_FOLDER DSP_BINARY UI_BINARY
@@ -11,6 +12,9 @@
 #include <sstream>
 #include <string>
 
+#include <vector>
+
+#include "Lv2Presets.h"
 #include "instrument/DrumInstrument.h"
 #include "lv2/Lv2Protocol.h"
 
@@ -41,13 +45,7 @@ const char* const kOutputChoices[6] = {"Outputs 1+2", "Outputs 2+3", "Output 3",
 const char* const kPadParameterWords[4] = {"volume", "tune", "pan", "output"};
 
 std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
+    return kitlibrary::turtleString(text);
 }
 
 std::string trimmed(const char* text) {
@@ -67,13 +65,23 @@ std::string number(float value) {
 }
 
 std::string parameterSymbol(int32_t index) {
-    if (index == kParamVolume)
-        return "volume";
-    if (index == kParamVelocity)
-        return "velocity";
-    const int32_t block = (index - kParamPadVolume) / kPadCount;
-    const int32_t pad = (index - kParamPadVolume) % kPadCount;
-    return "pad" + std::to_string(pad + 1) + "_" + kPadParameterWords[block];
+    return kitlibrary::parameterPortSymbol(index);
+}
+
+// The programs as the Kit port and the presets name them: each kit's name,
+// with the program's number where an earlier program has the same name.
+std::vector<std::string> programLabels(DrumInstrument& instrument) {
+    std::vector<std::string> labels;
+    std::set<std::string> seen;
+    for (int32_t program = 0; program < kProgramCount; ++program) {
+        char kit[kKitNameSize];
+        instrument.getProgramNameAt(0, program, kit);
+        std::string label = kit;
+        if (!seen.insert(label).second)
+            label += " (" + std::to_string(program + 1) + ")";
+        labels.push_back(label);
+    }
+    return labels;
 }
 
 std::string plugin() {
@@ -145,16 +153,10 @@ std::string pluginTurtle(DrumInstrument& instrument) {
       << "        lv2:portProperty lv2:integer, lv2:enumeration ;\n"
       << "        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum "
       << kProgramCount - 1;
-    std::set<std::string> seen;
-    for (int32_t program = 0; program < kProgramCount; ++program) {
-        char kit[kKitNameSize];
-        instrument.getProgramNameAt(0, program, kit);
-        std::string label = kit;
-        if (!seen.insert(label).second)
-            label += " (" + std::to_string(program + 1) + ")";
-        t << " ;\n        lv2:scalePoint [ rdfs:label " << quoted(label) << " ; rdf:value "
-          << program << " ]";
-    }
+    const std::vector<std::string> labels = programLabels(instrument);
+    for (int32_t program = 0; program < kProgramCount; ++program)
+        t << " ;\n        lv2:scalePoint [ rdfs:label " << quoted(labels[size_t(program)])
+          << " ; rdf:value " << program << " ]";
     t << "\n    ]";
 
     for (int32_t index = 0; index < kKitParameterCount; ++index) {
@@ -198,15 +200,65 @@ std::string uiTurtle() {
     return t.str();
 }
 
-std::string manifestTurtle(const std::string& dspBinary, const std::string& uiBinary) {
+// The 20 programs as presets, each with its kit's name: the Kit port, the
+// parameters' defaults and the programs' names as they start, so that one
+// chosen after an imported kit's preset plays the bundled kit again.
+kitlibrary::PresetSettings programPreset(DrumInstrument& instrument, int32_t program,
+                                         const std::string& label) {
+    kitlibrary::PresetSettings settings;
+    settings.label = label;
+    settings.program = program;
+    for (int32_t i = 0; i < kProgramCount; ++i) {
+        char kit[kKitNameSize];
+        instrument.getProgramNameAt(0, i, kit);
+        settings.programNames.push_back(kit);
+    }
+    for (int32_t index = 0; index < kKitParameterCount; ++index)
+        settings.parameters.push_back(instrument.kitValue(index));
+    return settings;
+}
+
+std::vector<kitlibrary::PresetSettings> programPresets(DrumInstrument& instrument) {
+    std::vector<kitlibrary::PresetSettings> presets;
+    const std::vector<std::string> labels = programLabels(instrument);
+    for (int32_t program = 0; program < kProgramCount; ++program)
+        presets.push_back(programPreset(instrument, program, labels[size_t(program)]));
+    return presets;
+}
+
+std::string presetsTurtle(const std::vector<kitlibrary::PresetSettings>& presets) {
+    // The state keys the presets restore, described for the validators.
+    std::string t = kitlibrary::presetPrefixes();
+    t += std::string("<") + kStateProgram +
+         ">\n    a rdf:Property ;\n    rdfs:label \"Program\" ;\n"
+         "    rdfs:comment \"The program (kit) chosen.\" ;\n    rdfs:range atom:Int .\n\n";
+    t += std::string("<") + kStateProgramNames +
+         ">\n    a rdf:Property ;\n    rdfs:label \"Program names\" ;\n"
+         "    rdfs:comment \"The names of the programs, each the name of its kit's map.\" ;\n"
+         "    rdfs:range atom:Tuple .\n\n";
+    for (const kitlibrary::PresetSettings& preset : presets)
+        t += kitlibrary::presetTurtle("<" + kitlibrary::programPresetUri(preset.program) + ">",
+                                      preset) +
+             "\n";
+    return t;
+}
+
+std::string manifestTurtle(const std::string& dspBinary, const std::string& uiBinary,
+                           const std::vector<kitlibrary::PresetSettings>& presets) {
     std::ostringstream t;
     t << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+      << "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
       << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
       << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n"
       << plugin() << "\n    a lv2:Plugin ;\n    lv2:binary <" << dspBinary << "> ;\n"
       << "    rdfs:seeAlso <tamo.ttl> .\n\n"
       << "<" << kUiUri << ">\n    a ui:X11UI ;\n    ui:binary <" << uiBinary << "> ;\n"
       << "    rdfs:seeAlso <tamo_ui.ttl> .\n";
+    for (const kitlibrary::PresetSettings& preset : presets)
+        t << "\n"
+          << kitlibrary::presetManifestEntry("<" + kitlibrary::programPresetUri(preset.program) +
+                                                 ">",
+                                             preset.label, "presets.ttl");
     return t.str();
 }
 
@@ -234,8 +286,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string folder = argv[1];
-    const bool written = writeFile(folder + "/manifest.ttl", manifestTurtle(argv[2], argv[3])) &&
-                         writeFile(folder + "/tamo.ttl", pluginTurtle(instrument)) &&
-                         writeFile(folder + "/tamo_ui.ttl", uiTurtle());
+    const std::vector<kitlibrary::PresetSettings> presets = programPresets(instrument);
+    const bool written =
+        writeFile(folder + "/manifest.ttl", manifestTurtle(argv[2], argv[3], presets)) &&
+        writeFile(folder + "/presets.ttl", presetsTurtle(presets)) &&
+        writeFile(folder + "/tamo.ttl", pluginTurtle(instrument)) &&
+        writeFile(folder + "/tamo_ui.ttl", uiTurtle());
     return written ? 0 : 1;
 }
