@@ -88,11 +88,11 @@ struct Buses {
     explicit Buses(int frames = kBlock) {
         for (int i = 0; i < kOutputCount; ++i) {
             // Each at the start of a page: on whole cache lines, as
-            // tamo-host's buses are (the widest loops take only those), and
-            // the voices' and the reference's buses at the same place in a
-            // page, so that where the allocator put them changes neither
-            // side's cost (a load whose address matches an earlier store's
-            // in its low 12 bits waits for it).
+            // tamo-host's buses are, and the voices' and the reference's
+            // buses at the same place in a page, so that where the
+            // allocator put them changes neither side's cost (a load whose
+            // address matches an earlier store's in its low 12 bits waits
+            // for it).
             constexpr size_t kPageFloats = 4096 / sizeof(float);
             buffers[i].assign(static_cast<size_t>(frames) + kPageFloats, 0.0f);
             const auto address = reinterpret_cast<uintptr_t>(buffers[i].data());
@@ -125,33 +125,9 @@ template <int Block> class SoundingVoices {
             render(*voice, outputs);
     }
 
-    // As the voice manager renders neighbours: two at a time in one pass
-    // where both have a plain run for the block.
-    void pairedBlock(float** outputs) {
-        for (size_t i = 0; i + 1 < voices_.size(); i += 2) {
-            DrumVoice& first = *voices_[i];
-            DrumVoice& second = *voices_[i + 1];
-            Voice::PlainRun runs[2];
-            if (first.plainRun(outputs, Block, &runs[0]) &&
-                second.plainRun(outputs, Block, &runs[1]) && pairablePlainRuns(runs[0], runs[1])) {
-                addPlainRuns(runs[0], runs[1], Block);
-                first.plainRunDone(Block);
-                second.plainRunDone(Block);
-                restartFinished(first);
-                restartFinished(second);
-            } else {
-                render(first, outputs);
-                render(second, outputs);
-            }
-        }
-    }
-
   private:
     void render(DrumVoice& voice, float** outputs) {
         voice.render(nullptr, outputs, Block);
-        restartFinished(voice);
-    }
-    void restartFinished(DrumVoice& voice) {
         if (voice.state == VoiceState::Finished)
             start(voice, key_);
     }
@@ -219,7 +195,7 @@ double secondsSince(Clock::time_point begin) {
 // ratio: the two take turns by chunks of blocks in the same run, so that a
 // busy machine slows both alike. In blocks of 64 frames (a small block of
 // a plug-in host) and of 512 (tamo-host's).
-template <int Block> void voiceLoop(benchmark::State& state, int key, bool paired = false) {
+template <int Block> void voiceLoop(benchmark::State& state, int key) {
     constexpr int kChunkBlocks = kChunkFrames / Block;
     SoundingVoices<Block> voices(key);
     ReferenceStreams<Block> reference(key);
@@ -229,10 +205,7 @@ template <int Block> void voiceLoop(benchmark::State& state, int key, bool paire
     for (auto _ : state) {
         Clock::time_point begin = Clock::now();
         for (int b = 0; b < kChunkBlocks; ++b) {
-            if (paired)
-                voices.pairedBlock(buses.outputs);
-            else
-                voices.block(buses.outputs);
+            voices.block(buses.outputs);
             benchmark::DoNotOptimize(buses.outputs[0]);
             benchmark::ClobberMemory();
         }
@@ -256,15 +229,8 @@ template <int Block> void voiceLoop(benchmark::State& state, int key, bool paire
 template <int Block> void BM_VoiceMonoUnpitched(benchmark::State& state) {
     voiceLoop<Block>(state, 36);
 }
-// The same voices added two at a time, as the manager adds neighbours.
-template <int Block> void BM_VoiceMonoUnpitchedPairs(benchmark::State& state) {
-    voiceLoop<Block>(state, 36, true);
-}
 template <int Block> void BM_VoiceStereoUnpitched(benchmark::State& state) {
     voiceLoop<Block>(state, 38);
-}
-template <int Block> void BM_VoiceStereoUnpitchedPairs(benchmark::State& state) {
-    voiceLoop<Block>(state, 38, true);
 }
 template <int Block> void BM_VoiceMonoPitched(benchmark::State& state) {
     voiceLoop<Block>(state, 40);
@@ -382,15 +348,11 @@ void BM_GrooveTwentyTimes(benchmark::State& state) {
 } // namespace
 
 BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitched, 64)->UseManualTime();
-BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitchedPairs, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitched, 64)->UseManualTime();
-BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitchedPairs, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoPitched, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoPitched, 64)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitched, 512)->UseManualTime();
-BENCHMARK_TEMPLATE(BM_VoiceMonoUnpitchedPairs, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitched, 512)->UseManualTime();
-BENCHMARK_TEMPLATE(BM_VoiceStereoUnpitchedPairs, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceMonoPitched, 512)->UseManualTime();
 BENCHMARK_TEMPLATE(BM_VoiceStereoPitched, 512)->UseManualTime();
 BENCHMARK(BM_BlockNoVoice);

@@ -2,16 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
-
-#if defined(__x86_64__) && !defined(_WIN32)
-#include <immintrin.h>
-#endif
 
 #include "Common/VectorSupport.h"
 #include "instrument/DrumEngine.h"
 #include "samples/SampleZone.h"
-#include "voice/StereoFrames.h"
 #include "voice/VoiceGroup.h"
 
 DrumVoice::DrumVoice(DrumEngine* engine) noexcept : Voice(nullptr, 0), engine_(engine) {
@@ -151,166 +145,178 @@ void DrumVoice::render(float**, float** outputs, int32_t frames) noexcept {
         finishNote();
 }
 
-// Unpitched samples over the whole block, neither fading nor ending before
-// its last frame: render would add them with addSamplesFast.
-bool DrumVoice::plainRun(float** outputs, int32_t frames, PlainRun* run) noexcept {
-    if (zone_ == nullptr || stealing || pitched_ || frames <= 0 || framesRemaining_ < frames)
-        return false;
-    run->left = outputs[outputIndex_];
-    run->right = outputIndex_ < 2 ? outputs[outputIndex_ + 1] : run->left;
-    run->samples = cursor_;
-    run->stereo = stereo_;
-    run->gainLeft = sampleGainLeft_;
-    run->gainRight = sampleGainRight_;
-    return true;
-}
-
-void DrumVoice::plainRunDone(int32_t frames) noexcept {
-    engine_->setPadSounding(pad_, true);
-    framesRemaining_ -= frames;
-    cursor_ += (stereo_ ? 2 : 1) * frames;
-    if (framesRemaining_ <= 0)
-        finishNote();
-}
-
 namespace {
 
 // The adding loops. `left` and `right` are different buffers (a stereo bus)
 // or one (a mono bus); `Stride` steps through interleaved samples. Every
 // output sample gets the same operations in the same order as a plain
 // frame-by-frame loop gives it: a mono bus adds the left share, then the
-// right one. They are inlined into an entry point per instruction set below.
+// right one. The compiler vectorises them across frames, which never
+// reassociates, so every width gives the same bits.
 template <int32_t Stride>
 [[gnu::always_inline]] inline void addToTwoBuses(float* __restrict left, float* __restrict right,
-                                                 const float* __restrict leftSamples,
-                                                 const float* __restrict rightSamples, float gainL,
+                                                 const float* __restrict samples, float gainL,
                                                  float gainR, int32_t frames) noexcept {
     for (int32_t f = 0; f < frames; ++f) {
-        left[f] += leftSamples[Stride * f] * gainL;
-        right[f] += rightSamples[Stride * f] * gainR;
+        left[f] += samples[Stride * f] * gainL;
+        right[f] += samples[Stride * f + Stride - 1] * gainR;
     }
 }
 
 template <int32_t Stride>
 [[gnu::always_inline]] inline void addToOneBus(float* __restrict bus,
-                                               const float* __restrict leftSamples,
-                                               const float* __restrict rightSamples, float gainL,
+                                               const float* __restrict samples, float gainL,
                                                float gainR, int32_t frames) noexcept {
     for (int32_t f = 0; f < frames; ++f)
-        bus[f] = bus[f] + leftSamples[Stride * f] * gainL + rightSamples[Stride * f] * gainR;
+        bus[f] = bus[f] + samples[Stride * f] * gainL + samples[Stride * f + Stride - 1] * gainR;
 }
 
-template <int32_t Stride>
-[[gnu::always_inline]] inline void addSamplesOf(float* left, float* right, const float* leftSamples,
-                                                const float* rightSamples, float gainL, float gainR,
-                                                int32_t frames) noexcept {
-    if (left == right)
-        addToOneBus<Stride>(left, leftSamples, rightSamples, gainL, gainR, frames);
-    else
-        addToTwoBuses<Stride>(left, right, leftSamples, rightSamples, gainL, gainR, frames);
-}
-
-[[gnu::always_inline]] inline void addSamplesBody(float* left, float* right, const float* data,
-                                                  bool stereo, float gainL, float gainR,
-                                                  int32_t frames) noexcept {
-    if (stereo)
-        addSamplesOf<2>(left, right, data, data + 1, gainL, gainR, frames);
-    else
-        addSamplesOf<1>(left, right, data, data, gainL, gainR, frames);
-}
-
-// Four and eight floats, operated on lane by lane: one SSE2 or one AVX
-// register; and the same register seen as stereo frames, a double each.
-using Floats4 = float __attribute__((vector_size(16)));
-using Floats8 = float __attribute__((vector_size(32)));
-using Lanes4 = int32_t __attribute__((vector_size(16)));
-using Lanes8 = int32_t __attribute__((vector_size(32)));
-using Pairs2 = double __attribute__((vector_size(16)));
-using Pairs4 = double __attribute__((vector_size(32)));
-
-// Left and right apart from two vectors of stereo frames 0, 1 (and 4, 5)
-// and 2, 3 (and 6, 7): one shuffle each, within each 128-bit lane.
-inline void splitChannels(Pairs2 first, Pairs2 second, Floats4& left, Floats4& right) noexcept {
-    const auto a = reinterpret_cast<Floats4>(first);
-    const auto b = reinterpret_cast<Floats4>(second);
-    left = __builtin_shuffle(a, b, Lanes4{0, 2, 4, 6});
-    right = __builtin_shuffle(a, b, Lanes4{1, 3, 5, 7});
-}
-
-inline void splitChannels(Pairs4 first, Pairs4 second, Floats8& left, Floats8& right) noexcept {
-    const auto a = reinterpret_cast<Floats8>(first);
-    const auto b = reinterpret_cast<Floats8>(second);
-    left = __builtin_shuffle(a, b, Lanes8{0, 2, 8, 10, 4, 6, 12, 14});
-    right = __builtin_shuffle(a, b, Lanes8{1, 3, 9, 11, 5, 7, 13, 15});
-}
-
-// The picks of one vector of frames. Four positions advance side by side,
-// each by four steps, so that the loads do not wait on one another through
-// one chain of additions. A stereo frame is loaded as one pair.
-template <typename Floats, int32_t Stride>
-[[gnu::always_inline]] inline void pickFrames(const float* __restrict data, uint64_t (&units)[4],
-                                              uint64_t unitsPerFour, int32_t shift, Floats& left,
-                                              Floats& right) noexcept {
-    constexpr int32_t kWidth = sizeof(Floats) / sizeof(float);
-    if constexpr (Stride == 1) {
-#pragma GCC unroll 8
-        for (int32_t j = 0; j < kWidth; ++j) {
-            left[j] = data[units[j & 3] >> shift];
-            units[j & 3] += unitsPerFour;
-        }
-        right = left;
+TAMO_VECTOR_CLONES void addSamples(float* left, float* right, const float* data, bool stereo,
+                                   float gainL, float gainR, int32_t frames) noexcept {
+    if (left == right) {
+        if (stereo)
+            addToOneBus<2>(left, data, gainL, gainR, frames);
+        else
+            addToOneBus<1>(left, data, gainL, gainR, frames);
+    } else if (stereo) {
+        addToTwoBuses<2>(left, right, data, gainL, gainR, frames);
     } else {
-        using Pairs = std::conditional_t<kWidth == 8, Pairs4, Pairs2>;
-        Pairs first;
-        Pairs second;
-#pragma GCC unroll 8
-        for (int32_t j = 0; j < kWidth; ++j) {
-            double pair;
-            std::memcpy(&pair, data + 2 * (units[j & 3] >> shift), sizeof pair);
-            units[j & 3] += unitsPerFour;
-            const int32_t slot = (j & 1) | (j >> 2) << 1;
-            if (j & 2)
-                second[slot] = pair;
-            else
-                first[slot] = pair;
-        }
-        splitChannels(first, second, left, right);
+        addToTwoBuses<1>(left, right, data, gainL, gainR, frames);
     }
 }
 
 // The pitched loops: frame f plays the sample frame at the whole part of
-// the position (units + f * unitsPerStep) / 2^shift. There is no vector
-// load of scattered samples: each vector of picks is put together from
-// single loads in its register (a store of single picks read back as one
-// vector would wait for the stores), then added as the unpitched loops add.
-template <typename Floats, int32_t Stride, bool OneBus>
+// the position (units + f * unitsPerStep) / 2^shift. The compiler would
+// load scattered picks one at a time, or gather them slowly, so each vector
+// of eight picks is put together in a register (a store of single picks read
+// back as one vector would wait for the stores) by one of the two pickers
+// below, then added as the plain loops add: the same operations on each
+// sample, in the same order.
+using Floats8 = float __attribute__((vector_size(32)));
+using Lanes8 = int32_t __attribute__((vector_size(32)));
+using Units4 = uint64_t __attribute__((vector_size(32)));
+using Pairs4 = double __attribute__((vector_size(32)));
+
+// Picks loaded one by one, a stereo frame as one pair. Four positions
+// advance side by side, each by four steps, so that the loads do not wait on
+// one another through one chain of additions.
+template <int32_t Stride> class ScatteredPicks {
+  public:
+    ScatteredPicks(const float* data, uint64_t units, uint64_t unitsPerStep, int32_t shift) noexcept
+        : data_(data), units_{units, units + unitsPerStep, units + 2 * unitsPerStep,
+                              units + 3 * unitsPerStep},
+          unitsPerFour_(4 * unitsPerStep), shift_(shift) {}
+
+    [[gnu::always_inline]] void next(int32_t, Floats8& left, Floats8& right) noexcept {
+        if constexpr (Stride == 1) {
+#pragma GCC unroll 8
+            for (int32_t j = 0; j < 8; ++j) {
+                left[j] = data_[units_[j & 3] >> shift_];
+                units_[j & 3] += unitsPerFour_;
+            }
+            right = left;
+        } else {
+            // Frames 0, 1, 4, 5 into one vector and 2, 3, 6, 7 into another,
+            // so that one shuffle within each 128-bit half parts the sides.
+            Pairs4 first;
+            Pairs4 second;
+#pragma GCC unroll 8
+            for (int32_t j = 0; j < 8; ++j) {
+                double pair;
+                std::memcpy(&pair, data_ + 2 * (units_[j & 3] >> shift_), sizeof pair);
+                units_[j & 3] += unitsPerFour_;
+                const int32_t slot = (j & 1) | (j >> 2) << 1;
+                if (j & 2)
+                    second[slot] = pair;
+                else
+                    first[slot] = pair;
+            }
+            const auto a = reinterpret_cast<Floats8>(first);
+            const auto b = reinterpret_cast<Floats8>(second);
+            left = __builtin_shuffle(a, b, Lanes8{0, 2, 8, 10, 4, 6, 12, 14});
+            right = __builtin_shuffle(a, b, Lanes8{1, 3, 9, 11, 5, 7, 13, 15});
+        }
+    }
+
+  private:
+    const float* data_;
+    uint64_t units_[4];
+    uint64_t unitsPerFour_;
+    int32_t shift_;
+};
+
+// Mono picks out of a window of the sample: eight picks at a step of at
+// most 1 lie within 8 frames from the first, at a step of at most 15/7
+// within 16, so one or two loads and a lane permutation give all eight. The
+// caller makes sure the last window ends inside the sample. Measured on
+// AVX2, a mono pitched voice renders 1.5 to 1.8 times as fast as with
+// scattered picks, and a dense pitched render costs about a tenth less.
+template <int32_t Window> class WindowPicks {
+  public:
+    WindowPicks(const float* data, uint64_t units, uint64_t unitsPerStep, int32_t shift) noexcept
+        : data_(data), units_(units), unitsPerStep_(unitsPerStep),
+          shift_(shift), low_{units, units + unitsPerStep, units + 2 * unitsPerStep,
+                              units + 3 * unitsPerStep},
+          high_(low_ + 4 * unitsPerStep) {}
+
+    [[gnu::always_inline]] void next(int32_t f, Floats8& left, Floats8& right) noexcept {
+        const uint64_t first = (units_ + static_cast<uint64_t>(f) * unitsPerStep_) >> shift_;
+        // The picks' frames are below 2^31: their low halves, in order, are
+        // the even 32-bit lanes of the two vectors (the processor is
+        // little-endian).
+        const auto lowFrames = reinterpret_cast<Lanes8>(low_ >> shift_);
+        const auto highFrames = reinterpret_cast<Lanes8>(high_ >> shift_);
+        low_ += 8 * unitsPerStep_;
+        high_ += 8 * unitsPerStep_;
+        const Lanes8 offsets =
+            __builtin_shuffle(lowFrames, highFrames, Lanes8{0, 2, 4, 6, 8, 10, 12, 14}) -
+            static_cast<int32_t>(first);
+        Floats8 window;
+        std::memcpy(&window, data_ + first, sizeof window);
+        if constexpr (Window == 8) {
+            left = __builtin_shuffle(window, offsets);
+        } else {
+            Floats8 following;
+            std::memcpy(&following, data_ + first + 8, sizeof following);
+            left = __builtin_shuffle(window, following, offsets);
+        }
+        right = left;
+    }
+
+  private:
+    const float* data_;
+    uint64_t units_;
+    uint64_t unitsPerStep_;
+    int32_t shift_;
+    Units4 low_;
+    Units4 high_;
+};
+
+template <int32_t Stride, bool OneBus, typename Picks>
 [[gnu::always_inline]] inline void addPickedOf(float* left, float* right,
                                                const float* __restrict data, uint64_t units,
                                                uint64_t unitsPerStep, int32_t shift, float gainL,
                                                float gainR, int32_t frames) noexcept {
-    constexpr int32_t kWidth = sizeof(Floats) / sizeof(float);
-    uint64_t lanes[4] = {units, units + unitsPerStep, units + 2 * unitsPerStep,
-                         units + 3 * unitsPerStep};
+    Picks picks(data, units, unitsPerStep, shift);
     int32_t f = 0;
-    for (; f + kWidth <= frames; f += kWidth) {
-        Floats pickedLeft;
-        Floats pickedRight;
-        pickFrames<Floats, Stride>(data, lanes, 4 * unitsPerStep, shift, pickedLeft, pickedRight);
-        Floats bus;
+    for (; f + 8 <= frames; f += 8) {
+        Floats8 pickedLeft;
+        Floats8 pickedRight;
+        picks.next(f, pickedLeft, pickedRight);
+        Floats8 bus;
         std::memcpy(&bus, left + f, sizeof bus);
         if (OneBus) {
             bus = bus + pickedLeft * gainL + pickedRight * gainR;
         } else {
             bus += pickedLeft * gainL;
-            Floats other;
+            Floats8 other;
             std::memcpy(&other, right + f, sizeof other);
             other += pickedRight * gainR;
             std::memcpy(right + f, &other, sizeof other);
         }
         std::memcpy(left + f, &bus, sizeof bus);
     }
-    units = lanes[0];
-    for (; f < frames; ++f) {
+    for (units += static_cast<uint64_t>(f) * unitsPerStep; f < frames; ++f) {
         const float* frame = data + Stride * (units >> shift);
         units += unitsPerStep;
         if (OneBus) {
@@ -322,182 +328,25 @@ template <typename Floats, int32_t Stride, bool OneBus>
     }
 }
 
-template <typename Floats>
-[[gnu::always_inline]] inline void addPickedBody(float* left, float* right, const float* data,
-                                                 bool stereo, uint64_t units, uint64_t unitsPerStep,
-                                                 int32_t shift, float gainL, float gainR,
-                                                 int32_t frames) noexcept {
-    if (left == right) {
-        if (stereo)
-            addPickedOf<Floats, 2, true>(left, left, data, units, unitsPerStep, shift, gainL, gainR,
-                                         frames);
-        else
-            addPickedOf<Floats, 1, true>(left, left, data, units, unitsPerStep, shift, gainL, gainR,
-                                         frames);
-    } else if (stereo) {
-        addPickedOf<Floats, 2, false>(left, right, data, units, unitsPerStep, shift, gainL, gainR,
-                                      frames);
-    } else {
-        addPickedOf<Floats, 1, false>(left, right, data, units, unitsPerStep, shift, gainL, gainR,
-                                      frames);
-    }
-}
-
-// The entry points: the baseline build's vectors (SSE2 on x86), and on
-// x86-64 Linux the same loops on 256-bit vectors where the processor has
-// AVX2. Only the width of the vectors differs: the same operations on each
-// sample, no fused multiply-add (the instruction set named leaves it out).
-void addSamples(float* left, float* right, const float* data, bool stereo, float gainL, float gainR,
-                int32_t frames) noexcept {
-    addSamplesBody(left, right, data, stereo, gainL, gainR, frames);
-}
-
-void addPicked(float* left, float* right, const float* data, bool stereo, uint64_t units,
-               uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
-               int32_t frames) noexcept {
-    addPickedBody<Floats4>(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR,
-                           frames);
-}
-
-#ifdef TAMO_WIDE_VECTORS
-#define TAMO_WIDE_VOICE_LOOPS 1
-// Where the processor has AVX-512 as well, some loops run on its 512-bit
-// registers: the same operations on each sample again.
-
-[[gnu::target("avx2,bmi2")]] void addMonoSamplesWide(float* left, float* right, const float* data,
-                                                     float gainL, float gainR,
-                                                     int32_t frames) noexcept {
-    addSamplesOf<1>(left, right, data, data, gainL, gainR, frames);
-}
-
-[[gnu::target(TAMO_WIDEST_TARGET ",prefer-vector-width=512")]] void
-addMonoSamplesWidest(float* left, float* right, const float* data, float gainL, float gainR,
-                     int32_t frames) noexcept {
-    addSamplesOf<1>(left, right, data, data, gainL, gainR, frames);
-}
-
-// Eight frames of picks added to the buses at frame f, as the plain loops
-// add them.
-template <bool OneBus>
-[[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
-addEight(float* left, float* right, int32_t f, __m256 l, __m256 r, __m256 gl, __m256 gr) noexcept {
-    __m256 bus = _mm256_loadu_ps(left + f);
-    if (OneBus) {
-        bus = _mm256_add_ps(_mm256_add_ps(bus, _mm256_mul_ps(l, gl)), _mm256_mul_ps(r, gr));
-    } else {
-        bus = _mm256_add_ps(bus, _mm256_mul_ps(l, gl));
-        _mm256_storeu_ps(right + f,
-                         _mm256_add_ps(_mm256_loadu_ps(right + f), _mm256_mul_ps(r, gr)));
-    }
-    _mm256_storeu_ps(left + f, bus);
-}
-
-// Stereo samples eight frames at a time.
-template <bool OneBus>
-[[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
-addStereoSamplesWideOf(float* left, float* right, const float* data, float gainL, float gainR,
-                       int32_t frames) noexcept {
-    const __m256 gl = _mm256_set1_ps(gainL);
-    const __m256 gr = _mm256_set1_ps(gainR);
-    int32_t f = 0;
-    for (; f + 8 <= frames; f += 8) {
-        __m256 l, r;
-        splitEightStereoFrames(data + 2 * f, l, r);
-        addEight<OneBus>(left, right, f, l, r, gl, gr);
-    }
-    addSamplesOf<2>(left + f, right + f, data + 2 * f, data + 2 * f + 1, gainL, gainR, frames - f);
-}
-
-[[gnu::target("avx2,bmi2")]] void addStereoSamplesWide(float* left, float* right, const float* data,
-                                                       float gainL, float gainR,
-                                                       int32_t frames) noexcept {
+template <int32_t Stride, typename Picks>
+[[gnu::always_inline]] inline void
+addPickedWith(float* left, float* right, const float* data, uint64_t units, uint64_t unitsPerStep,
+              int32_t shift, float gainL, float gainR, int32_t frames) noexcept {
     if (left == right)
-        addStereoSamplesWideOf<true>(left, left, data, gainL, gainR, frames);
+        addPickedOf<Stride, true, Picks>(left, left, data, units, unitsPerStep, shift, gainL, gainR,
+                                         frames);
     else
-        addStereoSamplesWideOf<false>(left, right, data, gainL, gainR, frames);
-}
-
-// The frames of picks eight at a time, for the loops that take them out of a
-// window of the sample: two vectors of positions in units (frames 0, 1, 4, 5
-// and 2, 3, 6, 7), whose whole parts one shuffle of their low halves puts in
-// order.
-struct WindowFrames {
-    [[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] WindowFrames(uint64_t units,
-                                                                     uint64_t unitsPerStep,
-                                                                     int32_t shift) noexcept
-        : units_(units), unitsPerStep_(unitsPerStep), shift_(shift),
-          count_(_mm_cvtsi32_si128(shift)) {
-        // 0, 1, 4, 5 steps: the step where a lane has bit 0 set, plus four
-        // steps where it has bit 2.
-        const __m256i step = _mm256_set1_epi64x(static_cast<long long>(unitsPerStep));
-        const __m256i offsets = _mm256_add_epi64(
-            _mm256_and_si256(step, _mm256_set_epi64x(-1, 0, -1, 0)),
-            _mm256_and_si256(_mm256_slli_epi64(step, 2), _mm256_set_epi64x(-1, -1, 0, 0)));
-        first_ = _mm256_add_epi64(_mm256_set1_epi64x(static_cast<long long>(units)), offsets);
-        second_ = _mm256_add_epi64(first_, _mm256_slli_epi64(step, 1));
-        eight_ = _mm256_slli_epi64(step, 3);
-    }
-
-    // The frame of the first pick from frame f on, in an integer register,
-    // so that the window's loads need not wait for the vector.
-    uint64_t first(int32_t f) const noexcept {
-        return (units_ + static_cast<uint64_t>(f) * unitsPerStep_) >> shift_;
-    }
-
-    // The next eight picks' frames less the first one's.
-    [[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] __m256i nextOffsets() noexcept {
-        const __m256 a = _mm256_castsi256_ps(_mm256_srl_epi64(first_, count_));
-        const __m256 b = _mm256_castsi256_ps(_mm256_srl_epi64(second_, count_));
-        const __m256i frames = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
-        first_ = _mm256_add_epi64(first_, eight_);
-        second_ = _mm256_add_epi64(second_, eight_);
-        return _mm256_sub_epi32(frames, _mm256_broadcastd_epi32(_mm256_castsi256_si128(frames)));
-    }
-
-    uint64_t units_;
-    uint64_t unitsPerStep_;
-    int32_t shift_;
-    __m128i count_;
-    __m256i first_;
-    __m256i second_;
-    __m256i eight_;
-};
-
-// Mono picks eight at a time out of a window of the sample: eight picks at
-// a step of at most 1 lie within 8 frames from the first, at a step of at
-// most 15/7 within 16, so one or two loads and a lane permutation of each
-// give all eight. The caller makes sure the last window ends inside the
-// sample.
-template <bool OneBus, int32_t Window>
-[[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
-addMonoWindowedWide(float* left, float* right, const float* data, uint64_t units,
-                    uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
-                    int32_t frames) noexcept {
-    WindowFrames window(units, unitsPerStep, shift);
-    const __m256i seven = _mm256_set1_epi32(7);
-    const __m256 gl = _mm256_set1_ps(gainL);
-    const __m256 gr = _mm256_set1_ps(gainR);
-    int32_t f = 0;
-    for (; f + 8 <= frames; f += 8) {
-        const float* from = data + window.first(f);
-        const __m256i offsets = window.nextOffsets();
-        __m256 picked = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from), offsets);
-        if (Window == 16) {
-            const __m256 high = _mm256_permutevar8x32_ps(_mm256_loadu_ps(from + 8), offsets);
-            picked = _mm256_blendv_ps(picked, high,
-                                      _mm256_castsi256_ps(_mm256_cmpgt_epi32(offsets, seven)));
-        }
-        addEight<OneBus>(left, right, f, picked, picked, gl, gr);
-    }
-    addPickedOf<Floats4, 1, OneBus>(left + f, right + f, data,
-                                    units + static_cast<uint64_t>(f) * unitsPerStep, unitsPerStep,
-                                    shift, gainL, gainR, frames - f);
+        addPickedOf<Stride, false, Picks>(left, right, data, units, unitsPerStep, shift, gainL,
+                                          gainR, frames);
 }
 
 // The window the picks of a run fit in, 8 or 16 frames, where the last one
-// ends inside the sample's `end` frames; 0 where no window serves.
-inline int32_t windowFrames(uint64_t units, uint64_t unitsPerStep, int32_t shift, int32_t frames,
-                            int32_t end) noexcept {
+// ends inside the sample's `end` frames; 0 where no window serves, or where
+// the processor has no lane permutation (the build makes no copy for one
+// that has).
+int32_t windowFrames(uint64_t units, uint64_t unitsPerStep, int32_t shift, int32_t frames,
+                     int32_t end) noexcept {
+#ifdef TAMO_HAS_VECTOR_CLONES
     if (frames <= 0)
         return 0;
     const uint64_t lastFrame = (units + uint64_t(frames - 1) * unitsPerStep) >> shift;
@@ -505,136 +354,30 @@ inline int32_t windowFrames(uint64_t units, uint64_t unitsPerStep, int32_t shift
         return 8;
     if (7 * unitsPerStep <= uint64_t(15) << shift && lastFrame + 16 <= uint64_t(end))
         return 16;
+#else
+    (void)units, (void)unitsPerStep, (void)shift, (void)frames, (void)end;
+#endif
     return 0;
 }
 
-[[gnu::target("avx2,bmi2")]] [[gnu::always_inline]] inline void
-addPickedWide(float* left, float* right, const float* data, bool stereo, uint64_t units,
-              uint64_t unitsPerStep, int32_t shift, float gainL, float gainR, int32_t frames,
-              int32_t end) noexcept {
-    const int32_t window = stereo ? 0 : windowFrames(units, unitsPerStep, shift, frames, end);
-    if (window == 8 && left == right)
-        return addMonoWindowedWide<true, 8>(left, left, data, units, unitsPerStep, shift, gainL,
-                                            gainR, frames);
-    if (window == 8)
-        return addMonoWindowedWide<false, 8>(left, right, data, units, unitsPerStep, shift, gainL,
-                                             gainR, frames);
-    if (window == 16 && left == right)
-        return addMonoWindowedWide<true, 16>(left, left, data, units, unitsPerStep, shift, gainL,
-                                             gainR, frames);
-    if (window == 16)
-        return addMonoWindowedWide<false, 16>(left, right, data, units, unitsPerStep, shift, gainL,
-                                              gainR, frames);
-    addPickedBody<Floats8>(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR,
-                           frames);
-}
-
-// Stereo picks eight at a time out of a window of the sample, as the mono
-// ones above: with 512-bit registers the window's 8 or 16 frames (16 or 32
-// floats) fit in one or two of them, and one permutation gives the eight
-// left picks in its low half and the eight right ones in its high half.
-constexpr __mmask8 kAllLanes8 = 0xFF;
-constexpr __mmask16 kAllLanes16 = 0xFFFF;
-
-template <bool OneBus, int32_t Window>
-[[gnu::target(TAMO_WIDEST_TARGET)]] [[gnu::always_inline]] inline void
-addStereoWindowedWidest(float* left, float* right, const float* data, uint64_t units,
-                        uint64_t unitsPerStep, int32_t shift, float gainL, float gainR,
-                        int32_t frames) noexcept {
-    WindowFrames window(units, unitsPerStep, shift);
-    const __m256i one = _mm256_set1_epi32(1);
-    const __m256 gl = _mm256_set1_ps(gainL);
-    const __m256 gr = _mm256_set1_ps(gainR);
-    int32_t f = 0;
-    for (; f + 8 <= frames; f += 8) {
-        const float* from = data + 2 * window.first(f);
-        const __m256i offsets = window.nextOffsets();
-        const __m256i leftLanes = _mm256_add_epi32(offsets, offsets);
-        // The zero-masked forms with every lane kept: the plain ones start
-        // from an undefined register, which this compiler warns of.
-        const __m512i lanes = _mm512_maskz_inserti64x4(
-            kAllLanes8, _mm512_castsi256_si512(leftLanes), _mm256_add_epi32(leftLanes, one), 1);
-        const __m512 picked =
-            Window == 8
-                ? _mm512_maskz_permutexvar_ps(kAllLanes16, lanes, _mm512_loadu_ps(from))
-                : _mm512_permutex2var_ps(_mm512_loadu_ps(from), lanes, _mm512_loadu_ps(from + 16));
-        addEight<OneBus>(left, right, f, _mm512_maskz_extractf32x8_ps(kAllLanes8, picked, 0),
-                         _mm512_maskz_extractf32x8_ps(kAllLanes8, picked, 1), gl, gr);
-    }
-    addPickedOf<Floats4, 2, OneBus>(left + f, right + f, data,
-                                    units + static_cast<uint64_t>(f) * unitsPerStep, unitsPerStep,
-                                    shift, gainL, gainR, frames - f);
-}
-
-// The wide picks, with stereo ones out of a window where it lies inside the
-// sample.
-[[gnu::target(TAMO_WIDEST_TARGET)]] [[gnu::always_inline]] inline void
-addPickedWidest(float* left, float* right, const float* data, bool stereo, uint64_t units,
-                uint64_t unitsPerStep, int32_t shift, float gainL, float gainR, int32_t frames,
-                int32_t end) noexcept {
-    const int32_t window = stereo ? windowFrames(units, unitsPerStep, shift, frames, end) : 0;
-    if (window == 8 && left == right)
-        return addStereoWindowedWidest<true, 8>(left, left, data, units, unitsPerStep, shift, gainL,
-                                                gainR, frames);
-    if (window == 8)
-        return addStereoWindowedWidest<false, 8>(left, right, data, units, unitsPerStep, shift,
+TAMO_VECTOR_CLONES void addPicked(float* left, float* right, const float* data, bool stereo,
+                                  uint64_t units, uint64_t unitsPerStep, int32_t shift, float gainL,
+                                  float gainR, int32_t frames, int32_t end) noexcept {
+    if (stereo)
+        return addPickedWith<2, ScatteredPicks<2>>(left, right, data, units, unitsPerStep, shift,
+                                                   gainL, gainR, frames);
+    switch (windowFrames(units, unitsPerStep, shift, frames, end)) {
+    case 8:
+        return addPickedWith<1, WindowPicks<8>>(left, right, data, units, unitsPerStep, shift,
+                                                gainL, gainR, frames);
+    case 16:
+        return addPickedWith<1, WindowPicks<16>>(left, right, data, units, unitsPerStep, shift,
                                                  gainL, gainR, frames);
-    if (window == 16 && left == right)
-        return addStereoWindowedWidest<true, 16>(left, left, data, units, unitsPerStep, shift,
-                                                 gainL, gainR, frames);
-    if (window == 16)
-        return addStereoWindowedWidest<false, 16>(left, right, data, units, unitsPerStep, shift,
-                                                  gainL, gainR, frames);
-    addPickedWide(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames, end);
+    default:
+        return addPickedWith<1, ScatteredPicks<1>>(left, right, data, units, unitsPerStep, shift,
+                                                   gainL, gainR, frames);
+    }
 }
-
-#endif
-
-void addSamplesFast(float* left, float* right, const float* data, bool stereo, float gainL,
-                    float gainR, int32_t frames) noexcept {
-#ifdef TAMO_WIDE_VOICE_LOOPS
-    if (stereo && vectorsupport::wide())
-        return addStereoSamplesWide(left, right, data, gainL, gainR, frames);
-    if (!stereo && vectorsupport::onWholeCacheLines(left, right) && vectorsupport::widest())
-        return addMonoSamplesWidest(left, right, data, gainL, gainR, frames);
-    if (!stereo && vectorsupport::wide())
-        return addMonoSamplesWide(left, right, data, gainL, gainR, frames);
-#endif
-    addSamples(left, right, data, stereo, gainL, gainR, frames);
-}
-
-// The pitched loops as the pitched render calls them: the baseline's, and
-// on x86-64 Linux the wide ones, inlined into a render of their own.
-struct BasePicks {
-    [[gnu::always_inline]] void operator()(float* left, float* right, const float* data,
-                                           bool stereo, uint64_t units, uint64_t unitsPerStep,
-                                           int32_t shift, float gainL, float gainR, int32_t frames,
-                                           int32_t) const noexcept {
-        addPicked(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames);
-    }
-};
-
-#ifdef TAMO_WIDE_VOICE_LOOPS
-struct WidePicks {
-    [[gnu::target("avx2,bmi2")]] void operator()(float* left, float* right, const float* data,
-                                                 bool stereo, uint64_t units, uint64_t unitsPerStep,
-                                                 int32_t shift, float gainL, float gainR,
-                                                 int32_t frames, int32_t end) const noexcept {
-        addPickedWide(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames,
-                      end);
-    }
-};
-
-struct WidestPicks {
-    [[gnu::target(TAMO_WIDEST_TARGET)]] void
-    operator()(float* left, float* right, const float* data, bool stereo, uint64_t units,
-               uint64_t unitsPerStep, int32_t shift, float gainL, float gainR, int32_t frames,
-               int32_t end) const noexcept {
-        addPickedWidest(left, right, data, stereo, units, unitsPerStep, shift, gainL, gainR, frames,
-                        end);
-    }
-};
-#endif
 
 // Steps asked of a run: as many as its binade allows.
 constexpr int32_t kLongestRun = 1 << 30;
@@ -646,33 +389,6 @@ constexpr int32_t kLongestRun = 1 << 30;
 // steps goes to the vector loops, which count the position in whole units;
 // the frames in between step one at a time.
 int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noexcept {
-#ifdef TAMO_WIDE_VOICE_LOOPS
-    // Mono picks gain nothing from 512-bit registers: only stereo ones go
-    // to the widest loops.
-    if (stereo_ && vectorsupport::widest())
-        return renderPitchedWidest(left, right, frames);
-    if (vectorsupport::wide())
-        return renderPitchedWide(left, right, frames);
-#endif
-    return renderPitchedWith(left, right, frames, BasePicks());
-}
-
-#ifdef TAMO_WIDE_VOICE_LOOPS
-[[gnu::target("avx2,bmi2"), gnu::flatten]] int32_t
-DrumVoice::renderPitchedWide(float* left, float* right, int32_t frames) noexcept {
-    return renderPitchedWith(left, right, frames, WidePicks());
-}
-
-[[gnu::target(TAMO_WIDEST_TARGET), gnu::flatten]] int32_t
-DrumVoice::renderPitchedWidest(float* left, float* right, int32_t frames) noexcept {
-    return renderPitchedWith(left, right, frames, WidestPicks());
-}
-#endif
-
-template <typename AddPicked>
-[[gnu::always_inline]] inline int32_t DrumVoice::renderPitchedWith(float* left, float* right,
-                                                                   int32_t frames,
-                                                                   AddPicked addPicked) noexcept {
     const float* data = zone_->samples;
     const int32_t stride = stereo_ ? 2 : 1;
     const int32_t rightChannel = stereo_ ? 1 : 0;
@@ -715,7 +431,7 @@ template <typename AddPicked>
 
 void DrumVoice::renderUnpitched(float* left, float* right, int32_t frames) noexcept {
     const float* data = cursor_;
-    addSamplesFast(left, right, data, stereo_, sampleGainLeft_, sampleGainRight_, frames);
+    addSamples(left, right, data, stereo_, sampleGainLeft_, sampleGainRight_, frames);
     cursor_ = data + (stereo_ ? 2 : 1) * frames;
 }
 

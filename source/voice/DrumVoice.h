@@ -33,13 +33,11 @@ class DrumVoice : public Voice {
   public:
     explicit DrumVoice(DrumEngine* engine) noexcept;
 
-    void noteOn(int32_t key, double velocityLevel) noexcept override;                // 1
-    bool release(double value) noexcept override;                                    // 2
-    bool steal() noexcept override;                                                  // 3
-    void onFree() noexcept override;                                                 // 4
-    void render(float** inputs, float** outputs, int32_t frames) noexcept override;  // 11
-    bool plainRun(float** outputs, int32_t frames, PlainRun* run) noexcept override; // 12
-    void plainRunDone(int32_t frames) noexcept override;                             // 13
+    void noteOn(int32_t key, double velocityLevel) noexcept override;               // 1
+    bool release(double value) noexcept override;                                   // 2
+    bool steal() noexcept override;                                                 // 3
+    void onFree() noexcept override;                                                // 4
+    void render(float** inputs, float** outputs, int32_t frames) noexcept override; // 11
 
     // Read-only views for tests and the editor. The zone is the one that
     // plays: a set's member, or the key map's zone itself.
@@ -61,13 +59,6 @@ class DrumVoice : public Voice {
     // The playing loops; `right` is `left` on a mono bus. The pitched one
     // answers the number of frames it rendered.
     int32_t renderPitched(float* left, float* right, int32_t frames) noexcept;
-    // Its body, for each set of vector loops; the wide ones where the
-    // processor has them.
-    template <typename AddPicked>
-    int32_t renderPitchedWith(float* left, float* right, int32_t frames,
-                              AddPicked addPicked) noexcept;
-    int32_t renderPitchedWide(float* left, float* right, int32_t frames) noexcept;
-    int32_t renderPitchedWidest(float* left, float* right, int32_t frames) noexcept;
     void renderUnpitched(float* left, float* right, int32_t frames) noexcept;
 
     DrumEngine* engine_;

@@ -29,9 +29,3 @@ void Voice::controllerChanged(int32_t, int32_t) noexcept {}
 void Voice::reservedUpdate(double) noexcept {}
 
 void Voice::render(float**, float**, int32_t) noexcept {}
-
-bool Voice::plainRun(float**, int32_t, PlainRun*) noexcept {
-    return false;
-}
-
-void Voice::plainRunDone(int32_t) noexcept {}

@@ -54,25 +54,6 @@ class Voice {
     // where this voice starts.
     virtual void render(float** inputs, float** outputs, int32_t frames) noexcept; // 11
 
-    // A block this voice adds as one run of samples at constant gains, which
-    // the manager can add together with the next voice's in one pass over the
-    // buses (see addPlainRuns).
-    struct PlainRun {
-        float* left = nullptr;
-        float* right = nullptr; // `left` on a mono bus
-        const float* samples = nullptr;
-        bool stereo = false; // samples interleaved left and right
-        float gainLeft = 0.0f;
-        float gainRight = 0.0f;
-    };
-    // Answers true and fills `run` when the next `frames` frames of this
-    // voice, from the start of `outputs`, would be added by render as such a
-    // run; changes nothing. The base voice has no runs.
-    virtual bool plainRun(float** outputs, int32_t frames, PlainRun* run) noexcept; // 12
-    // Those frames were added as the run said: the voice moves on as render
-    // would have moved it.
-    virtual void plainRunDone(int32_t frames) noexcept; // 13
-
     // The manager's view of the note. Written by the manager at note-on and by
     // the channel messages; derived voices read them and set the gains.
     double volume = 0.75;       // channel volume at note-on, 0..1
@@ -108,14 +89,3 @@ class Voice {
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
 };
-
-// Whether two voices' plain runs can be added together: they go to the same
-// buses.
-bool pairablePlainRuns(const Voice::PlainRun& first, const Voice::PlainRun& second) noexcept;
-
-// Adds two voices' plain runs over `frames` frames to their buses, which are
-// the same for both: every output sample gets the first voice's share, then
-// the second's, exactly as rendering one voice after the other gives it, in
-// one pass over the buses.
-void addPlainRuns(const Voice::PlainRun& first, const Voice::PlainRun& second,
-                  int32_t frames) noexcept;

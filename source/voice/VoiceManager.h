@@ -122,7 +122,6 @@ class VoiceManager {
     // that refuses is freed. Answers whether it still sounds.
     bool releaseVoice(Voice* voice) noexcept;
     void renderVoice(Voice* voice, float** inputs, float** outputs, int32_t frames) noexcept;
-    bool renderedAsPair(Voice* first, Voice* second, float** outputs, int32_t frames) noexcept;
     void unlinkSounding(Voice* voice) noexcept;
     void pushSoundingFront(Voice* voice) noexcept;
     int32_t bufferCount(bool outputs) const noexcept;

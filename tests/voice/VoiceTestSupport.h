@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 #include "host/EffectBase.h"
 #include "host/PluginTypes.h"
@@ -37,7 +35,6 @@ class RecordingVoice : public Voice {
 
     explicit RecordingVoice(EffectBase* owner, float level = 1.0f) noexcept
         : Voice(owner, 0), level(level) {
-        std::fill(std::begin(ones_), std::end(ones_), 1.0f);
         ++liveCount;
     }
     ~RecordingVoice() override { --liveCount; }
@@ -80,22 +77,6 @@ class RecordingVoice : public Voice {
         if (finishAfterRenders > 0 && renderCallCount >= finishAfterRenders)
             state = VoiceState::Finished;
     }
-    // With `offersPlainRuns`, a block of up to kRunFrames is offered as a
-    // plain run that adds `level` to both outputs, as render does; with
-    // `monoRun` as one on outputs[0] alone, a bus of its own.
-    bool plainRun(float** outputs, int32_t frames, PlainRun* run) noexcept override {
-        if (!offersPlainRuns || frames > kRunFrames)
-            return false;
-        run->left = outputs[0];
-        run->right = monoRun ? outputs[0] : outputs[1];
-        run->samples = ones_;
-        run->gainLeft = run->gainRight = level;
-        return true;
-    }
-    void plainRunDone(int32_t frames) noexcept override {
-        ++plainRunsDone;
-        plainRunFrames = frames;
-    }
 
     // Answers and behaviour
     bool releaseAnswer = true;
@@ -103,9 +84,6 @@ class RecordingVoice : public Voice {
     bool finishAtNoteOn = false;
     int32_t finishAfterRenders = 0; // 0: never finishes by itself
     float level;
-    bool offersPlainRuns = false;
-    bool monoRun = false;
-    static constexpr int32_t kRunFrames = 64;
 
     // Record
     int32_t noteOns = 0;
@@ -123,13 +101,8 @@ class RecordingVoice : public Voice {
     int32_t lastControllerValue = -1;
     RenderCall renderCalls[kMaxRenderCalls] = {};
     int32_t renderCallCount = 0;
-    int32_t plainRunsDone = 0;
-    int32_t plainRunFrames = 0;
 
     static int32_t liveCount;
-
-  private:
-    float ones_[kRunFrames];
 };
 
 // A host event list with room for many events.

@@ -6,12 +6,6 @@ namespace tamohost {
 
 namespace {
 
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-#define TAMO_HOST_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define TAMO_HOST_VECTOR_CLONES
-#endif
-
 // The largest magnitude bit pattern, from `most` on; `any` collects every bit.
 // Maximum and or give the same result in any order, so four vectors of
 // samples are taken at a time, each into a maximum of its own: one chain of
@@ -61,30 +55,16 @@ template <typename Words>
     return most;
 }
 
-TAMO_HOST_VECTOR_CLONES
+TAMO_VECTOR_CLONES
 int32_t largestMagnitudeBits(const float* samples, size_t count, int32_t most, uint32_t* any) {
     using Words = int32_t __attribute__((vector_size(32)));
     return largestMagnitudeBitsOf<Words>(samples, count, most, any);
 }
 
-#ifdef TAMO_WIDE_VECTORS
-[[gnu::target(TAMO_WIDEST_TARGET)]] int32_t
-largestMagnitudeBitsWidest(const float* samples, size_t count, int32_t most, uint32_t* any) {
-    using Words = int32_t __attribute__((vector_size(64)));
-    return largestMagnitudeBitsOf<Words>(samples, count, most, any);
-}
-#endif
-
 } // namespace
 
 bool BusMeter::addPeak(const float* samples, size_t count) {
     uint32_t any = 0;
-#ifdef TAMO_WIDE_VECTORS
-    if (vectorsupport::widest()) {
-        peakBits_ = largestMagnitudeBitsWidest(samples, count, peakBits_, &any);
-        return any == 0;
-    }
-#endif
     peakBits_ = largestMagnitudeBits(samples, count, peakBits_, &any);
     return any == 0;
 }

@@ -2,8 +2,7 @@
 // written so that the compiler can run them on vectors: the peak as the
 // largest magnitude bit pattern (a NaN's pattern lies above infinity's), the
 // sum of squares in eight running partial sums. The peak pass runs over every
-// sample of every bus, so on x86-64 Linux it also comes in 256- and 512-bit
-// forms.
+// sample of every bus, so on x86-64 Linux it also comes in a 256-bit form.
 #pragma once
 
 #include <cmath>

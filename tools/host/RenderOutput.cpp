@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "Common/VectorSupport.h"
-
 namespace tamohost {
 
 namespace {
@@ -55,29 +53,12 @@ void addPlain(float* mix, const float* bus, int32_t frames) {
 
 // Frames of the stereo mix from one side each: +0 plus the side's sample, so
 // that a -0.0 is written as +0.0, as a sum from +0 gives it.
-[[gnu::always_inline]] inline void interleaveSidesOf(float* __restrict interleaved,
-                                                     const float* __restrict left,
-                                                     const float* __restrict right,
-                                                     int32_t frames) {
+void interleaveSides(float* __restrict interleaved, const float* __restrict left,
+                     const float* __restrict right, int32_t frames) {
     for (int32_t i = 0; i < frames; ++i) {
         interleaved[2 * i] = 0.0f + left[i];
         interleaved[2 * i + 1] = 0.0f + right[i];
     }
-}
-
-#ifdef TAMO_WIDE_VECTORS
-[[gnu::target(TAMO_WIDEST_TARGET ",prefer-vector-width=512")]] void
-interleaveSidesWidest(float* interleaved, const float* left, const float* right, int32_t frames) {
-    interleaveSidesOf(interleaved, left, right, frames);
-}
-#endif
-
-void interleaveSides(float* interleaved, const float* left, const float* right, int32_t frames) {
-#ifdef TAMO_WIDE_VECTORS
-    if (vectorsupport::widest())
-        return interleaveSidesWidest(interleaved, left, right, frames);
-#endif
-    interleaveSidesOf(interleaved, left, right, frames);
 }
 
 } // namespace
