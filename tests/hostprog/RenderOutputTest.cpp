@@ -156,3 +156,21 @@ TEST_F(RenderOutputTest, WithoutTheMixThereIsNoMixFile) {
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/out6.wav"));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/mix.wav"));
 }
+
+// Output files that are links to /dev/null, as a user makes them to throw a
+// render away: the render goes through and the links stay links.
+TEST_F(RenderOutputTest, LinksToTheNullDeviceTakeTheRender) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no /dev/null";
+#else
+    std::filesystem::create_directories(folder_);
+    std::vector<std::string> names = {"mix.wav"};
+    for (int bus = 1; bus <= kBuses; ++bus)
+        names.push_back("out" + std::to_string(bus) + ".wav");
+    for (const std::string& name : names)
+        std::filesystem::create_symlink("/dev/null", folder_ + "/" + name);
+    EXPECT_EQ(render(true).size(), size_t(kBuses + 2));
+    for (const std::string& name : names)
+        EXPECT_TRUE(std::filesystem::is_symlink(folder_ + "/" + name)) << name;
+#endif
+}

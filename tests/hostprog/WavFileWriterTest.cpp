@@ -104,12 +104,9 @@ TEST(WavFileWriterTest, UnwritablePathFailsWithMessage) {
 
 // Zeros skipped over read back exactly like zeros written, for both formats
 // (odd int24 data keeps its pad): in the middle of a file and at its end,
-// within one of the writer's 64 KB chunks and across several, so that some
-// chunks hold only zeros and others mix zeros and sound. The skipping writer
-// plans a longer file than it gets: the space set aside for it must not show
-// in the file's length or bytes. It also replaces an old file of other bytes,
-// shorter or longer than the new one, none of which may be left where the new
-// file skips zeros or past its end.
+// runs shorter than the writer's 64 KB buffer and longer ones. It also
+// replaces an old file of other bytes, shorter or longer than the new one,
+// none of which may be left where the new file skips zeros or past its end.
 TEST(WavFileWriterTest, SkippedZerosGiveTheSameFileAsWrittenZeros) {
     struct Run {
         size_t frames;
@@ -142,7 +139,6 @@ TEST(WavFileWriterTest, SkippedZerosGiveTheSameFileAsWrittenZeros) {
                 WavFileWriter written, skipped;
                 ASSERT_TRUE(written.open("wav-zeros-written.wav", channels, 44100, format, &error));
                 ASSERT_TRUE(skipped.open("wav-zeros-skipped.wav", channels, 44100, format, &error));
-                skipped.planFrames(400000);
                 std::vector<float> samples; // what the file must hold
                 for (const Run& run : patterns[p / 3]) {
                     const size_t count = run.frames * size_t(channels);

@@ -11,7 +11,6 @@
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #endif
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #endif
@@ -49,13 +48,10 @@ bool standardErrorIsTerminal() {
 #endif
 }
 
-bool writeFileAt(std::FILE* file, uint64_t offset, const void* first, size_t firstSize,
-                 const void* second, size_t secondSize) {
-    if (offset > uint64_t(INT64_MAX))
-        return false;
+bool writeBoth(std::FILE* file, const void* first, size_t firstSize, const void* second,
+               size_t secondSize) {
 #if defined(_WIN32)
-    return _fseeki64(file, int64_t(offset), SEEK_SET) == 0 &&
-           std::fwrite(first, 1, firstSize, file) == firstSize &&
+    return std::fwrite(first, 1, firstSize, file) == firstSize &&
            (secondSize == 0 || std::fwrite(second, 1, secondSize, file) == secondSize);
 #else
     const int descriptor = fileno(file);
@@ -69,10 +65,9 @@ bool writeFileAt(std::FILE* file, uint64_t offset, const void* first, size_t fir
             --left;
             continue;
         }
-        const ssize_t written = pwritev(descriptor, next, left, off_t(offset));
+        const ssize_t written = writev(descriptor, next, left);
         if (written <= 0)
             return false;
-        offset += uint64_t(written);
         // A partial write: step past what went out.
         auto done = size_t(written);
         while (left > 0 && done >= next->iov_len) {
@@ -86,60 +81,6 @@ bool writeFileAt(std::FILE* file, uint64_t offset, const void* first, size_t fir
         }
     }
     return true;
-#endif
-}
-
-std::FILE* openFileForReplacing(const std::string& path, uint64_t* staleLength) {
-    *staleLength = 0;
-#if defined(__linux__)
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        return nullptr;
-    struct stat status = {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return std::fopen(path.c_str(), "wb");
-    }
-    std::FILE* file = fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        ::close(descriptor);
-        return nullptr;
-    }
-    *staleLength = uint64_t(status.st_size);
-    return file;
-#else
-    return std::fopen(path.c_str(), "wb");
-#endif
-}
-
-bool clearFileRange(std::FILE* file, uint64_t offset, uint64_t length) {
-    if (length == 0)
-        return true;
-    if (offset > uint64_t(INT64_MAX) || length > uint64_t(INT64_MAX) - offset)
-        return false;
-#if defined(__linux__)
-    if (fallocate(fileno(file), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset),
-                  off_t(length)) == 0)
-        return true;
-#endif
-    static const uint8_t zeros[65536] = {};
-    while (length > 0) {
-        const auto take = size_t(std::min<uint64_t>(length, sizeof zeros));
-        if (!writeFileAt(file, offset, zeros, take, nullptr, 0))
-            return false;
-        offset += take;
-        length -= take;
-    }
-    return true;
-}
-
-bool setFileLength(std::FILE* file, uint64_t length) {
-    if (length > uint64_t(INT64_MAX) || std::fflush(file) != 0)
-        return false;
-#if defined(_WIN32)
-    return _chsize_s(_fileno(file), int64_t(length)) == 0;
-#else
-    return ftruncate(fileno(file), off_t(length)) == 0;
 #endif
 }
 

@@ -19,12 +19,13 @@ constexpr uint16_t kFormatFloat = 3;
 // A RIFF size field is 32 bits; keep the whole file below it.
 constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFu - 64u;
 
-// The file is written in chunks of this size at offsets that are multiples of
-// it. The system's file cache then takes each write in large aligned pieces;
-// writes that start and end inside pages (as a 44-byte header shifts every
-// later one) cost it about twice as much. A chunk that holds only zeros is not
-// written: the file gets a hole there, which reads back as zeros.
-constexpr size_t kChunkBytes = 65536;
+// The file goes out through one buffer of this size, whose place in the file
+// is a multiple of it: the system's file cache then takes each write in large
+// aligned pieces (writes that start and end inside pages, as a 44-byte header
+// shifts every later one, cost it about twice as much). Where a whole piece
+// of the file holds only zeros it is stepped over, not written: the file gets
+// a hole there, which reads back as zeros.
+constexpr size_t kBufferBytes = 65536;
 
 void put16(std::vector<uint8_t>* bytes, uint32_t value) {
     bytes->push_back(uint8_t(value));
@@ -76,35 +77,36 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
         return fail(error, "writer already open");
     if (channels < 1 || channels > 8 || sampleRate == 0)
         return fail(error, "bad audio format for " + path);
-    // An existing file is written over rather than emptied first (see
-    // HostPlatform.h); whatever of it the new bytes do not cover is cleared or
-    // cut off by the time the file is closed.
-    file_ = openFileForReplacing(path, &staleEnd_);
+    file_ = std::fopen(path.c_str(), "wb");
     if (file_ == nullptr)
         return fail(error, "cannot create " + path);
-    // Every write is a whole chunk already; a stream buffer would only split it.
+    // The buffer below hands over whole pieces; a stream buffer would only
+    // split them.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     path_ = path;
     channels_ = channels;
     format_ = format;
-    dataBytes_ = 0;
+    // A pipe or a terminal cannot seek: zeros are written there, and the
+    // header keeps the sizes of a stream of unknown length.
+    seekable_ = std::fseek(file_, 0, SEEK_CUR) == 0;
     failed_ = false;
-    if (chunk_ == nullptr)
-        chunk_.reset(new uint8_t[kChunkBytes]);
-    chunkStart_ = 0;
-    chunkUsed_ = 0;
-    chunkDataEnd_ = 0;
+    dataBytes_ = 0;
+    if (buffer_ == nullptr)
+        buffer_.reset(new uint8_t[kBufferBytes]);
+    bufferStart_ = 0;
+    used_ = 0;
+    dataEnd_ = 0;
+    streamAt_ = 0;
     fileEnd_ = 0;
     plannedEnd_ = 0;
-    clearStart_ = 0;
-    clearEnd_ = 0;
 
     const bool isFloat = format == SampleFormat::Float32;
     const uint32_t sampleBytes = isFloat ? 4 : 3;
     const uint32_t blockAlign = sampleBytes * uint32_t(channels);
+    const uint32_t unknown = seekable_ ? 0 : 0xFFFFFFFFu; // filled in by close
     std::vector<uint8_t> header;
     putTag(&header, "RIFF");
-    put32(&header, 0); // filled in by close
+    put32(&header, unknown);
     putTag(&header, "WAVE");
     putTag(&header, "fmt ");
     put32(&header, isFloat ? 18 : 16);
@@ -119,92 +121,116 @@ bool WavFileWriter::open(const std::string& path, int channels, uint32_t sampleR
         putTag(&header, "fact");
         put32(&header, 4);
         factOffset_ = long(header.size());
-        put32(&header, 0); // frame count, filled in by close
+        put32(&header, unknown);
     }
     putTag(&header, "data");
     dataSizeOffset_ = long(header.size());
-    put32(&header, 0);
-    if (!append(header.data(), header.size())) {
+    put32(&header, unknown);
+    if (!put(header.data(), header.size())) {
         failed_ = true;
         return fail(error, "cannot write " + path);
     }
     return true;
 }
 
-bool WavFileWriter::append(const uint8_t* bytes, size_t count) {
-    if (count == 0)
-        return true;
-    // Zeros decided after the chunk's last data byte, if any, are stored only
-    // now that data follows them.
-    std::memset(chunk_.get() + chunkDataEnd_, 0, chunkUsed_ - chunkDataEnd_);
-    // Bytes that reach past the chunk go out with it in one gathered write up
-    // to the last chunk boundary they cross, so large pieces are not copied.
-    const uint64_t end = chunkStart_ + chunkUsed_ + count;
-    const uint64_t boundary = end / kChunkBytes * kChunkBytes;
-    if (boundary > chunkStart_) {
-        const auto direct = size_t(boundary - chunkStart_ - chunkUsed_);
-        if (plannedEnd_ > boundary)
-            reserveFileSpace(file_, chunkStart_, plannedEnd_ - chunkStart_);
+// The bytes at the end of the file: the zeros decided since the buffer's
+// last data byte are stored before them.
+bool WavFileWriter::put(const void* bytes, size_t count) {
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    // Bytes that reach past the buffer go out with it in one gathered write
+    // up to the last piece boundary they cross, so large pieces are not
+    // copied.
+    const size_t direct = (used_ + count) / kBufferBytes * kBufferBytes;
+    if (direct > used_) {
+        std::memset(buffer_.get() + dataEnd_, 0, used_ - dataEnd_);
+        if (streamAt_ != bufferStart_ && !seekTo(bufferStart_))
+            return false;
+        if (plannedEnd_ > bufferStart_ + direct)
+            reserveFileSpace(file_, bufferStart_, plannedEnd_ - bufferStart_);
         plannedEnd_ = 0;
-        if (!writeFileAt(file_, chunkStart_, chunk_.get(), chunkUsed_, bytes, direct))
+        if (!writeBoth(file_, buffer_.get(), used_, from, direct - used_))
             return false;
-        fileEnd_ = std::max(fileEnd_, boundary);
-        chunkStart_ = boundary;
-        chunkUsed_ = 0;
-        bytes += direct;
-        count -= direct;
+        bufferStart_ += direct;
+        streamAt_ = fileEnd_ = bufferStart_;
+        from += direct - used_;
+        count -= direct - used_;
+        used_ = 0;
+        dataEnd_ = 0;
     }
-    std::memcpy(chunk_.get() + chunkUsed_, bytes, count);
-    chunkUsed_ += count;
-    chunkDataEnd_ = chunkUsed_;
-    return true;
-}
-
-bool WavFileWriter::appendZeros(uint64_t count) {
     while (count > 0) {
-        const size_t take = size_t(std::min<uint64_t>(count, kChunkBytes - chunkUsed_));
-        chunkUsed_ += take;
+        std::memset(buffer_.get() + dataEnd_, 0, used_ - dataEnd_);
+        const size_t take = std::min(count, kBufferBytes - used_);
+        std::memcpy(buffer_.get() + used_, from, take);
+        used_ += take;
+        dataEnd_ = used_;
+        from += take;
         count -= take;
-        if (chunkUsed_ == kChunkBytes && !flushChunk())
+        if (used_ == kBufferBytes && !flush())
             return false;
     }
     return true;
 }
 
-// Writes the chunk up to its last data byte, if it has one, and starts the
-// next chunk after it; zeros after the data are left as a hole too.
-bool WavFileWriter::flushChunk() {
-    if (chunkDataEnd_ > 0) {
-        if (!writeFileAt(file_, chunkStart_, chunk_.get(), chunkDataEnd_, nullptr, 0))
-            return false;
-        fileEnd_ = std::max(fileEnd_, chunkStart_ + chunkDataEnd_);
-    }
-    if (!skipped(chunkStart_ + chunkDataEnd_, chunkStart_ + chunkUsed_))
-        return false;
-    chunkStart_ += chunkUsed_;
-    chunkUsed_ = 0;
-    chunkDataEnd_ = 0;
-    return true;
-}
-
-// Bytes from `start` to `end` were left unwritten. Where the old file had
-// bytes there they must read as zeros: consecutive stretches are gathered
-// and cleared in one call.
-bool WavFileWriter::skipped(uint64_t start, uint64_t end) {
-    end = std::min(end, staleEnd_);
-    if (start >= end)
+// Zeros at the end of the file. A stream that cannot seek gets them written.
+bool WavFileWriter::putZeros(uint64_t count) {
+    if (!seekable_) {
+        static const uint8_t zeros[4096] = {};
+        for (; count > 0; count -= std::min<uint64_t>(count, sizeof zeros))
+            if (!put(zeros, size_t(std::min<uint64_t>(count, sizeof zeros))))
+                return false;
         return true;
-    if (start != clearEnd_) {
-        if (!clearFileRange(file_, clearStart_, clearEnd_ - clearStart_))
-            return false;
-        clearStart_ = start;
     }
-    clearEnd_ = end;
+    while (count > 0) {
+        const auto take = size_t(std::min<uint64_t>(count, kBufferBytes - used_));
+        used_ += take;
+        count -= take;
+        if (used_ == kBufferBytes && !flush())
+            return false;
+        // Whole pieces of zeros are passed over at once.
+        const uint64_t whole = count / kBufferBytes * kBufferBytes;
+        bufferStart_ += whole;
+        count -= whole;
+    }
+    return true;
+}
+
+// Writes the buffer up to its last data byte and moves it on to the next
+// piece of the file; zeros after the data stay unwritten.
+bool WavFileWriter::flush() {
+    if (dataEnd_ > 0) {
+        if (plannedEnd_ > bufferStart_ + dataEnd_)
+            reserveFileSpace(file_, bufferStart_, plannedEnd_ - bufferStart_);
+        plannedEnd_ = 0;
+        if (streamAt_ != bufferStart_ && !seekTo(bufferStart_))
+            return false;
+        if (std::fwrite(buffer_.get(), 1, dataEnd_, file_) != dataEnd_)
+            return false;
+        streamAt_ = bufferStart_ + dataEnd_;
+        fileEnd_ = streamAt_;
+    }
+    bufferStart_ += used_;
+    used_ = 0;
+    dataEnd_ = 0;
+    return true;
+}
+
+// Moves the stream to `offset`, in steps that a long holds on every platform.
+bool WavFileWriter::seekTo(uint64_t offset) {
+    constexpr uint64_t kStep = uint64_t(1) << 30;
+    if (std::fseek(file_, 0, SEEK_SET) != 0)
+        return false;
+    for (uint64_t at = 0; at < offset;) {
+        const uint64_t step = std::min(offset - at, kStep);
+        if (std::fseek(file_, long(step), SEEK_CUR) != 0)
+            return false;
+        at += step;
+    }
+    streamAt_ = offset;
     return true;
 }
 
 void WavFileWriter::planFrames(uint64_t frames) {
-    if (file_ == nullptr || failed_ || frames > kMaxDataBytes)
+    if (file_ == nullptr || failed_ || !seekable_ || frames > kMaxDataBytes)
         return;
     const uint64_t dataBytes = frames * uint64_t(channels_) * bytesPerSample();
     if (dataBytes <= kMaxDataBytes)
@@ -227,9 +253,9 @@ bool WavFileWriter::accepts(uint64_t byteCount, std::string* error) {
     return true;
 }
 
-// Counts `byteCount` data bytes that were `appended`, or fails the file.
-bool WavFileWriter::counted(bool appended, uint64_t byteCount, std::string* error) {
-    if (!appended) {
+// Counts `byteCount` data bytes that were `done`, or fails the file.
+bool WavFileWriter::counted(bool done, uint64_t byteCount, std::string* error) {
+    if (!done) {
         failed_ = true;
         return fail(error, "cannot write " + path_);
     }
@@ -257,12 +283,12 @@ bool WavFileWriter::write(const float* interleaved, size_t frames, std::string* 
         }
         bytes = bytes_.data();
     }
-    return counted(append(bytes, byteCount), byteCount, error);
+    return counted(put(bytes, byteCount), byteCount, error);
 }
 
 bool WavFileWriter::writeZeros(size_t frames, std::string* error) {
     const uint64_t byteCount = uint64_t(frames) * uint64_t(channels_) * bytesPerSample();
-    return accepts(byteCount, error) && counted(appendZeros(byteCount), byteCount, error);
+    return accepts(byteCount, error) && counted(putZeros(byteCount), byteCount, error);
 }
 
 bool WavFileWriter::close(std::string* error) {
@@ -271,22 +297,25 @@ bool WavFileWriter::close(std::string* error) {
     bool ok = !failed_;
     const uint64_t padded = dataBytes_ + (dataBytes_ & 1);
     if (ok && (dataBytes_ & 1) != 0) // chunks are padded to even length
-        ok = appendZeros(1);
+        ok = putZeros(1);
+    // A file that ends in zeros passed over gets its last byte written, and
+    // with it its length.
+    const uint64_t end = bufferStart_ + used_;
+    if (ok && end > bufferStart_ + dataEnd_ && end > fileEnd_) {
+        if (used_ == 0) {
+            bufferStart_ = end - 1;
+            used_ = 1;
+        }
+        std::memset(buffer_.get() + dataEnd_, 0, used_ - dataEnd_);
+        dataEnd_ = used_;
+    }
     if (ok)
-        ok = flushChunk();
-    // The file gets its length: old bytes past the end are cut off, a file
-    // that ends in skipped zeros is extended to it, and a failed file keeps
-    // only what was written of it. Old bytes inside it are cleared.
-    const uint64_t end = ok ? chunkStart_ : fileEnd_;
-    if (std::max(fileEnd_, staleEnd_) != end && !setFileLength(file_, end))
-        ok = false;
-    if (!clearFileRange(file_, clearStart_, std::min(clearEnd_, end) - std::min(clearStart_, end)))
-        ok = false;
+        ok = flush();
     const uint64_t riffSize = uint64_t(dataSizeOffset_) + 4 + padded - 8;
-    if (ok)
+    if (ok && seekable_)
         ok = patch32(file_, 4, uint32_t(riffSize)) &&
              patch32(file_, dataSizeOffset_, uint32_t(dataBytes_));
-    if (ok && format_ == SampleFormat::Float32) {
+    if (ok && seekable_ && format_ == SampleFormat::Float32) {
         const uint64_t frames = dataBytes_ / (4u * uint32_t(channels_));
         ok = patch32(file_, factOffset_, uint32_t(frames));
     }

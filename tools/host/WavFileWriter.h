@@ -2,7 +2,11 @@
 // gives the same file bytes everywhere: 32-bit float (format 3, with a fact
 // chunk) or 24-bit integer PCM (format 1). The sizes in the header are written
 // as 0 at open and filled in by close, so a file cut short by a crash is
-// recognisably incomplete rather than silently wrong.
+// recognisably incomplete rather than silently wrong; a pipe, which cannot go
+// back to them, gets those of a stream of unknown length.
+//
+// Each file goes out through one stream buffer. Opening truncates, so any
+// path the user names serves: a new or an existing file, a link, /dev/null.
 #pragma once
 
 #include <cstddef>
@@ -26,22 +30,22 @@ class WavFileWriter {
     WavFileWriter(const WavFileWriter&) = delete;
     WavFileWriter& operator=(const WavFileWriter&) = delete;
 
-    // Creates or replaces the file: by close, nothing of an old file's bytes
-    // is left. False with a message on failure.
+    // Creates the file, or empties an existing one. False with a message on
+    // failure.
     bool open(const std::string& path, int channels, uint32_t sampleRate, SampleFormat format,
               std::string* error);
     // `frames` frames of `channels` interleaved samples.
     bool write(const float* interleaved, size_t frames, std::string* error);
     // `frames` frames whose bytes are all zero: +0.0 as floats, silence as
-    // integers. Where they fill whole chunks of the file they are skipped
-    // instead of written, so a silent bus costs no copying; the file reads
-    // back the same.
+    // integers. Where they fill whole pieces of a file that can seek, those
+    // are stepped over instead of written, so a silent bus costs no copying;
+    // the file reads back the same.
     bool writeZeros(size_t frames, std::string* error);
     // The file will hold `frames` frames in all. The first piece of sound
-    // that reaches past a chunk then reserves the rest of the file's bytes
-    // where the system does that cheaply (HostPlatform.h), so the later writes
-    // cost less; a file that stays silent keeps its holes. The file's bytes
-    // and length stay as written.
+    // then reserves the rest of the file's bytes where the system does that
+    // cheaply (HostPlatform.h), so the later writes cost less; a file that
+    // stays silent keeps its holes. The file's bytes and length stay as
+    // written.
     void planFrames(uint64_t frames);
     // Completes the header and closes; a writer destroyed unclosed closes too,
     // but cannot report a failure.
@@ -53,34 +57,31 @@ class WavFileWriter {
   private:
     size_t bytesPerSample() const;
     bool accepts(uint64_t byteCount, std::string* error);
-    bool counted(bool appended, uint64_t byteCount, std::string* error);
-    bool append(const uint8_t* bytes, size_t count);
-    bool appendZeros(uint64_t count);
-    bool flushChunk();
-    bool skipped(uint64_t start, uint64_t end);
+    bool counted(bool done, uint64_t byteCount, std::string* error);
+    bool put(const void* bytes, size_t count);
+    bool putZeros(uint64_t count);
+    bool flush();
+    bool seekTo(uint64_t offset);
 
     std::FILE* file_ = nullptr;
     std::string path_;
     int channels_ = 0;
     SampleFormat format_ = SampleFormat::Float32;
+    bool seekable_ = false;
+    bool failed_ = false;
     uint64_t dataBytes_ = 0;
     long dataSizeOffset_ = 0;
     long factOffset_ = 0;
-    bool failed_ = false;
     std::vector<uint8_t> bytes_; // converted samples, kept between writes
 
-    // The file's bytes pass through one chunk, which starts at a multiple of
-    // its size in the file (see the .cpp).
-    std::unique_ptr<uint8_t[]> chunk_;
-    uint64_t chunkStart_ = 0; // where the chunk goes in the file
-    size_t chunkUsed_ = 0;    // bytes of it that are decided
-    size_t chunkDataEnd_ = 0; // one past its last data byte; zeros after it
-                              // are stored once data follows them
-    uint64_t fileEnd_ = 0;    // one past the last byte written
-    uint64_t plannedEnd_ = 0; // the planned file's end until reserved, else 0
-    uint64_t staleEnd_ = 0;   // length of the replaced file's bytes
-    uint64_t clearStart_ = 0; // skipped bytes of the replaced file not yet
-    uint64_t clearEnd_ = 0;   // cleared
+    std::unique_ptr<uint8_t[]> buffer_;
+    uint64_t bufferStart_ = 0; // the buffer's place in the file
+    size_t used_ = 0;          // bytes of it that are decided
+    size_t dataEnd_ = 0;       // one past its last data byte; zeros after it
+                               // are stored once data follows them
+    uint64_t streamAt_ = 0;    // the stream's position
+    uint64_t fileEnd_ = 0;     // one past the last byte written
+    uint64_t plannedEnd_ = 0;  // the planned file's end until reserved, else 0
 };
 
 } // namespace tamohost
