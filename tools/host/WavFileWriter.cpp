@@ -145,6 +145,7 @@ bool WavFileWriter::put(const void* bytes, size_t count) {
         std::memset(buffer_.get() + dataEnd_, 0, used_ - dataEnd_);
         if (streamAt_ != bufferStart_ && !seekTo(bufferStart_))
             return false;
+        // The first piece of sound reserves the rest of the planned file.
         if (plannedEnd_ > bufferStart_ + direct)
             reserveFileSpace(file_, bufferStart_, plannedEnd_ - bufferStart_);
         plannedEnd_ = 0;
@@ -198,9 +199,6 @@ bool WavFileWriter::putZeros(uint64_t count) {
 // piece of the file; zeros after the data stay unwritten.
 bool WavFileWriter::flush() {
     if (dataEnd_ > 0) {
-        if (plannedEnd_ > bufferStart_ + dataEnd_)
-            reserveFileSpace(file_, bufferStart_, plannedEnd_ - bufferStart_);
-        plannedEnd_ = 0;
         if (streamAt_ != bufferStart_ && !seekTo(bufferStart_))
             return false;
         if (std::fwrite(buffer_.get(), 1, dataEnd_, file_) != dataEnd_)
