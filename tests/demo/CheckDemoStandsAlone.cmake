@@ -3,18 +3,23 @@ cmake_minimum_required(VERSION 3.25)
 #            -DFORBID=<ForbidTestPackages.cmake>
 set(test_only_packages sox googletest libgtest-dev libgmock-dev libbenchmark-dev)
 
-# 1. The package list of scripts/demo and its configure line.
-file(READ ${SOURCE_DIR}/scripts/demo demo)
-if(NOT demo MATCHES "\npackages=\\(([^)]*)\\)")
-    message(FATAL_ERROR "scripts/demo has no packages=( ... ) list")
+# 1. The product's package list, which scripts/demo installs alone, and its
+#    configure line.
+file(READ ${SOURCE_DIR}/scripts/packages package_lists)
+if(NOT package_lists MATCHES "\nproduct_packages=\\(([^)]*)\\)")
+    message(FATAL_ERROR "scripts/packages has no product_packages=( ... ) list")
 endif()
 string(REGEX REPLACE "#[^\n]*" "" listed "${CMAKE_MATCH_1}")
 string(REGEX MATCHALL "[^ \t\n]+" listed "${listed}")
 foreach(package IN LISTS test_only_packages)
     if(package IN_LIST listed)
-        message(FATAL_ERROR "scripts/demo installs the test-only package ${package}")
+        message(FATAL_ERROR "the product's package list holds the test-only package ${package}")
     endif()
 endforeach()
+file(READ ${SOURCE_DIR}/scripts/demo demo)
+if(NOT demo MATCHES "\ninstall_packages scripts/demo \"\\$\\{product_packages\\[@\\]\\}\"\n")
+    message(FATAL_ERROR "scripts/demo no longer installs the product's packages alone")
+endif()
 if(NOT demo MATCHES "\ncmake --preset demo\n")
     message(FATAL_ERROR "scripts/demo no longer configures with `cmake --preset demo`")
 endif()
