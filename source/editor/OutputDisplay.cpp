@@ -33,7 +33,7 @@ int32_t OutputDisplay::shownNumber() const {
         std::floor(static_cast<double>(value_) * (highestIndex_ + kIndexRounding));
     // Values far outside 0..1 only ever show clamped digits; keep the
     // arithmetic inside int range.
-    if (scaled < -1.0e6)
+    if (!(scaled >= -1.0e6)) // NaN too
         return -1000000;
     if (scaled > 1.0e6)
         return 1000000;

@@ -1,5 +1,6 @@
 #include "gui/GuiTypes.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Common/BoundedText.h"
@@ -24,4 +25,12 @@ FontRequest makeFontRequest(int index, int size) {
     request.weight = index == 0 ? 700 : 400;
     request.pitchAndFamily = preset.pitchAndFamily;
     return request;
+}
+
+int32_t truncatedCoordinate(double value) {
+    if (!(value > -kCoordinateLimit))
+        return std::isnan(value) ? 0 : -kCoordinateLimit;
+    if (!(value < kCoordinateLimit))
+        return kCoordinateLimit;
+    return static_cast<int32_t>(value);
 }

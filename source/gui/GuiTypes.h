@@ -119,6 +119,12 @@ extern const FontPreset kFontPresets[kFontPresetCount];
 // character height (0: the preset's own size).
 FontRequest makeFontRequest(int index, int size);
 
+// trunc(value) as a pixel offset, held to +-kCoordinateLimit (NaN gives 0):
+// a control handed a value far outside its range draws at an edge instead of
+// converting a number no int holds, and sums of such offsets cannot overflow.
+constexpr int32_t kCoordinateLimit = 1 << 24;
+int32_t truncatedCoordinate(double value);
+
 // --- mouse --------------------------------------------------------------------
 
 // Bits of the mouse state word: which buttons and modifier keys are down now.

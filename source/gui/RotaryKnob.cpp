@@ -32,8 +32,8 @@ void RotaryKnob::valueToPoint(ViewPoint* out) {
     const float t = range != 0.0f ? (value_ - getMin()) / range : 0.0f;
     const double theta = static_cast<double>(t * kSweep + kStart);
     const double r = (rect_.width() - 2 * inset_) * 0.5;
-    out->x = inset_ + static_cast<int32_t>(r + r * std::sin(theta));
-    out->y = inset_ + static_cast<int32_t>(r - r * std::cos(theta));
+    out->x = inset_ + truncatedCoordinate(r + r * std::sin(theta));
+    out->y = inset_ + truncatedCoordinate(r - r * std::cos(theta));
 }
 
 float RotaryKnob::valueFromPoint(ViewPoint point) {

@@ -53,7 +53,7 @@ void VerticalFader::draw(DrawSurface* surface) {
     handleRect.left = handleOffset_.x;
     handleRect.right = handleRect.left + handleWidth_;
     handleRect.top =
-        handleOffset_.y + static_cast<int32_t>(f * static_cast<float>(maxPosition_ - minPosition_));
+        handleOffset_.y + truncatedCoordinate(f * static_cast<float>(maxPosition_ - minPosition_));
     if (handleRect.top < travelStart_)
         handleRect.top = travelStart_;
     handleRect.bottom = handleRect.top + handleHeight_;

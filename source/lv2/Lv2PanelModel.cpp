@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lv2/Lv2Protocol.h"
+#include "lv2/PortValues.h"
 
 namespace tamo_lv2 {
 
@@ -28,7 +29,17 @@ bool Lv2PanelModel::padSounding(int32_t pad) {
 }
 
 bool Lv2PanelModel::padLabel(int32_t pad, PadLabel* label) {
-    if (pad < 0 || pad >= kPadCount || label == nullptr || labels_.text[pad][0] == '\0')
+    if (pad < 0 || pad >= kPadCount || label == nullptr)
+        return false;
+    // Until the plug-in has named its kit, nothing is known to be missing:
+    // the label stays empty rather than showing the mark of a pad without
+    // a sound.
+    if (!labelsKnown_) {
+        label->name[0] = '\0';
+        label->group = 0;
+        return true;
+    }
+    if (labels_.text[pad][0] == '\0')
         return false;
     static_assert(sizeof label->name == sizeof labels_.text[pad], "a label holds a sample name");
     std::memcpy(label->name, labels_.text[pad], sizeof label->name);
@@ -53,15 +64,18 @@ void Lv2PanelModel::setEchoEnabled(bool enabled) {
 Lv2PanelModel::Change Lv2PanelModel::portValue(uint32_t port, float value) {
     if (port < kFirstParameterPort || port >= kFirstParameterPort + kParameterPortCount)
         return Change::None;
-    values_[port - kFirstParameterPort] = value;
+    float& held = values_[port - kFirstParameterPort];
+    held = heldParameterValue(value, held);
     return Change::Parameter;
 }
 
 Lv2PanelModel::Change Lv2PanelModel::message(const void* atom, uint32_t size) {
     if (readPanelState(urids_, atom, size, &state_))
         return Change::PanelState;
-    if (readPadLabels(urids_, atom, size, &labels_))
+    if (readPadLabels(urids_, atom, size, &labels_)) {
+        labelsKnown_ = true;
         return Change::Labels;
+    }
     return Change::None;
 }
 

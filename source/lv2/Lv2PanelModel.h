@@ -48,6 +48,7 @@ class Lv2PanelModel final : public PanelModel {
     float values_[kKitParameterCount] = {};
     PanelState state_;
     PadLabels labels_;
+    bool labelsKnown_ = false; // a PadLabels message has arrived
 };
 
 } // namespace tamo_lv2

@@ -31,6 +31,9 @@ constexpr uint32_t kKitPort = 8;
 constexpr uint32_t kFirstParameterPort = 9;
 constexpr uint32_t kParameterPortCount = 74;
 constexpr uint32_t kPortCount = kFirstParameterPort + kParameterPortCount; // 83
+// Every parameter port's declared range (the values exchanged with the host).
+constexpr float kParameterPortMinimum = 0.0f;
+constexpr float kParameterPortMaximum = 1.0f;
 
 // --- messages ----------------------------------------------------------------
 // patch:Set { patch:property kSampleMap, patch:value atom:Path }

@@ -5,6 +5,7 @@
 #include <lv2/atom/forge.h>
 #include <lv2/patch/patch.h>
 
+#include "lv2/AtomReader.h"
 #include "lv2/Lv2Protocol.h"
 
 namespace tamo_lv2 {
@@ -45,37 +46,13 @@ bool PanelUrids::map(const LV2_URID_Map* map) {
 
 namespace {
 
-// The object body of `atom` when it is a complete object of type `type`.
+// The object of `type` that `size` bytes hold, when it lies whole within them.
 const LV2_Atom_Object* objectOfType(const PanelUrids& urids, const void* atom, uint32_t size,
                                     LV2_URID type) {
-    if (atom == nullptr || size < sizeof(LV2_Atom_Object))
-        return nullptr;
-    const auto* object = static_cast<const LV2_Atom_Object*>(atom);
-    if (object->atom.type != urids.atomObject && object->atom.type != urids.atomBlank)
-        return nullptr;
-    if (object->atom.size < sizeof(LV2_Atom_Object_Body) ||
-        object->atom.size > size - sizeof(LV2_Atom))
-        return nullptr;
-    return object->body.otype == type ? object : nullptr;
-}
-
-// Visits the object's properties whose headers and values lie inside it.
-template <typename Visit> void forEachProperty(const LV2_Atom_Object* object, Visit visit) {
-    const auto* body = reinterpret_cast<const uint8_t*>(&object->body);
-    const uint32_t total = object->atom.size;
-    uint32_t at = sizeof(LV2_Atom_Object_Body);
-    while (total - at >= sizeof(LV2_Atom_Property_Body)) {
-        const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*>(body + at);
-        const uint32_t room = total - at - static_cast<uint32_t>(sizeof(LV2_Atom_Property_Body));
-        if (property->value.size > room)
-            return;
-        visit(property->key, &property->value);
-        const uint32_t step = lv2_atom_pad_size(
-            static_cast<uint32_t>(sizeof(LV2_Atom_Property_Body)) + property->value.size);
-        if (step > total - at)
-            return;
-        at += step;
-    }
+    const LV2_Atom* whole = atomWithin(atom, size);
+    const LV2_Atom_Object* object =
+        whole != nullptr ? atomObject(*whole, urids.atomObject, urids.atomBlank) : nullptr;
+    return object != nullptr && object->body.otype == type ? object : nullptr;
 }
 
 } // namespace
@@ -120,15 +97,13 @@ bool readPanelState(const PanelUrids& urids, const void* atom, uint32_t size, Pa
     bool haveLights = false;
     bool haveEcho = false;
     PanelState state;
-    forEachProperty(object, [&](LV2_URID key, const LV2_Atom* value) {
-        if (key == urids.padLights && value->type == urids.atomInt &&
-            value->size >= sizeof(int32_t)) {
-            state.padLights =
-                static_cast<uint32_t>(reinterpret_cast<const LV2_Atom_Int*>(value)->body);
+    forEachProperty(*object, [&](LV2_URID key, const LV2_Atom& value) {
+        int32_t number = 0;
+        if (key == urids.padLights && atomInt32(value, urids.atomInt, &number)) {
+            state.padLights = static_cast<uint32_t>(number);
             haveLights = true;
-        } else if (key == urids.enabled && value->type == urids.atomBool &&
-                   value->size >= sizeof(int32_t)) {
-            state.echo = reinterpret_cast<const LV2_Atom_Bool*>(value)->body != 0;
+        } else if (key == urids.enabled && atomInt32(value, urids.atomBool, &number)) {
+            state.echo = number != 0;
             haveEcho = true;
         }
     });
@@ -143,24 +118,16 @@ namespace {
 // Visits the items of a tuple of `kPadCount` atoms of type `type`: false,
 // with some visited, when it holds another count, another type or an item
 // that claims more bytes than the tuple has.
-template <typename Visit> bool forEachPadItem(const LV2_Atom* tuple, LV2_URID type, Visit visit) {
-    const auto* items = reinterpret_cast<const uint8_t*>(tuple + 1);
-    const uint32_t total = tuple->size;
-    uint32_t at = 0;
+template <typename Visit> bool forEachPadItem(const LV2_Atom& tuple, LV2_URID type, Visit visit) {
     int32_t pad = 0;
-    while (total - at >= sizeof(LV2_Atom)) {
-        const auto* item = reinterpret_cast<const LV2_Atom*>(items + at);
-        if (pad == kPadCount || item->type != type ||
-            item->size > total - at - static_cast<uint32_t>(sizeof(LV2_Atom)))
-            return false;
-        visit(pad++, item);
-        const uint32_t step =
-            lv2_atom_pad_size(static_cast<uint32_t>(sizeof(LV2_Atom)) + item->size);
-        if (step > total - at)
-            break;
-        at += step;
-    }
-    return pad == kPadCount;
+    bool matching = true;
+    const bool whole = forEachTupleItem(tuple, [&](const LV2_Atom& item) {
+        if (pad == kPadCount || item.type != type)
+            matching = false;
+        if (matching)
+            visit(pad++, item);
+    });
+    return whole && matching && pad == kPadCount;
 }
 
 } // namespace
@@ -171,24 +138,24 @@ bool readPadLabels(const PanelUrids& urids, const void* atom, uint32_t size, Pad
         return false;
     const LV2_Atom* names = nullptr;
     const LV2_Atom* groups = nullptr;
-    forEachProperty(object, [&](LV2_URID key, const LV2_Atom* value) {
-        if (value->type != urids.atomTuple)
+    forEachProperty(*object, [&](LV2_URID key, const LV2_Atom& value) {
+        if (value.type != urids.atomTuple)
             return;
         if (key == urids.labels)
-            names = value;
+            names = &value;
         else if (key == urids.groups)
-            groups = value;
+            groups = &value;
     });
     if (names == nullptr)
         return false;
 
     PadLabels labels;
     const bool named =
-        forEachPadItem(names, urids.atomString, [&](int32_t pad, const LV2_Atom* item) {
+        forEachPadItem(*names, urids.atomString, [&](int32_t pad, const LV2_Atom& item) {
             // The string's own bytes up to its terminator, within the atom.
-            const char* text = reinterpret_cast<const char*>(item + 1);
+            const char* text = reinterpret_cast<const char*>(&item + 1);
             uint32_t length = 0;
-            while (length < item->size && text[length] != '\0')
+            while (length < item.size && text[length] != '\0')
                 ++length;
             if (length > static_cast<uint32_t>(kPadLabelCapacity - 1))
                 length = kPadLabelCapacity - 1;
@@ -200,9 +167,8 @@ bool readPadLabels(const PanelUrids& urids, const void* atom, uint32_t size, Pad
     int32_t group[kPadCount] = {};
     const bool grouped =
         groups != nullptr &&
-        forEachPadItem(groups, urids.atomInt, [&](int32_t pad, const LV2_Atom* item) {
-            if (item->size >= sizeof(int32_t))
-                group[pad] = reinterpret_cast<const LV2_Atom_Int*>(item)->body;
+        forEachPadItem(*groups, urids.atomInt, [&](int32_t pad, const LV2_Atom& item) {
+            atomInt32(item, urids.atomInt, &group[pad]);
         });
     if (grouped)
         std::memcpy(labels.group, group, sizeof group);

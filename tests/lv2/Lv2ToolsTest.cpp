@@ -68,7 +68,9 @@ TEST(Lv2Tools, InfoListsEveryPort) {
     for (const char* expected :
          {"Symbol:      kit", "Symbol:      out1", "Symbol:      out6", "Symbol:      volume",
           "Symbol:      pad18_output", "Scale Points:", "= \"GM Jazz Drumset\"", "= \"Output 6\"",
-          "Class:             Instrument Plugin"})
+          "Class:             Instrument Plugin",
+          // Port names written out, not the module's eight-character ones.
+          "Name:        Velocity\n", "Name:        Pad 1 Volume\n", "Name:        Pad 18 Output\n"})
         EXPECT_NE(output.find(expected), std::string::npos) << expected;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,35 @@ TEST_F(PanelUiTest, PortEventsMoveTheControlsWithoutWritingBack) {
     EXPECT_TRUE(host_.shot().sameArea(498, 221, third, 498, 221, 23, 20));
 }
 
+// Whatever a host passes as a port value, the controls show the nearest
+// value of the port's range, and a value that is not finite leaves them
+// where they were.
+TEST_F(PanelUiTest, PortValuesOutsideTheRangeShowAsTheNearestInside) {
+    const auto shownWithAll = [&](float value) {
+        for (int32_t p = 0; p < kKitParameterCount; ++p)
+            host_.portValue(port(p), value);
+        host_.idleFor(150);
+        return host_.shot();
+    };
+    const PanelShot low = shownWithAll(0.0f);
+    const PanelShot high = shownWithAll(1.0f);
+    const PanelShot middle = shownWithAll(0.3f);
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct Case {
+        float value;
+        const PanelShot& shown;
+    } cases[] = {
+        {1e30f, high},      {1.5f, high},        {-1e30f, low},
+        {infinity, middle}, {-infinity, middle}, {std::numeric_limits<float>::quiet_NaN(), middle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        shownWithAll(0.3f);
+        EXPECT_TRUE(shownWithAll(c.value).sameArea(0, 0, c.shown, 0, 0, 575, 380));
+    }
+    EXPECT_TRUE(host_.takeWrites().empty()) << "port events are not written back";
+}
+
 TEST_F(PanelUiTest, PadClickSelectsAndLightsFollowThePluginsState) {
     ASSERT_TRUE(host_.click(padX(4), padY(4)));
     const std::vector<Message> sent = messages(host_.takeWrites());
@@ -281,8 +311,17 @@ TEST_F(PanelUiTest, LogoSendsTheEchoSwitchAndShowsThePluginsSetting) {
 
 TEST_F(PanelUiTest, LabelsShowTheLoadedKitsNamesInTheirGroupsColours) {
     const PanelShot before = host_.shot();
-    // Until the plug-in names them, every pad reads as one without a sound.
-    EXPECT_TRUE(before.sameArea(labelX(0), labelY(0), before, labelX(5), labelY(5), 42, 9));
+    const auto colouredPixels = [](const PanelShot& shot, int pad, uint32_t colour) {
+        int coloured = 0;
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 42; ++x)
+                coloured += shot.pixel(labelX(pad) + x, labelY(pad) + y) == colour;
+        return coloured;
+    };
+    // Until the plug-in names them, the labels are empty: no pad is yet
+    // known to be without a sound.
+    for (int pad = 0; pad < kPadCount; ++pad)
+        EXPECT_EQ(colouredPixels(before, pad, kLabelColour), 0) << pad;
 
     std::vector<std::string> names(kPadCount, "");
     std::vector<int32_t> groups(kPadCount, 0);
@@ -306,15 +345,12 @@ TEST_F(PanelUiTest, LabelsShowTheLoadedKitsNamesInTheirGroupsColours) {
         SCOPED_TRACE(c.pad);
         EXPECT_FALSE(shot.sameArea(labelX(c.pad), labelY(c.pad), before, labelX(c.pad),
                                    labelY(c.pad), 42, 9));
-        int coloured = 0;
-        for (int y = 0; y < 9; ++y)
-            for (int x = 0; x < 42; ++x)
-                coloured += shot.pixel(labelX(c.pad) + x, labelY(c.pad) + y) == c.colour;
-        EXPECT_GT(coloured, 5);
+        EXPECT_GT(colouredPixels(shot, c.pad, c.colour), 5);
     }
     EXPECT_FALSE(shot.sameArea(labelX(0), labelY(0), shot, labelX(1), labelY(1), 42, 9));
-    EXPECT_TRUE(shot.sameArea(labelX(2), labelY(2), before, labelX(2), labelY(2), 42, 9));
-    EXPECT_TRUE(shot.sameArea(labelX(17), labelY(17), before, labelX(17), labelY(17), 42, 9));
+    // Pads the kit leaves without a sound now say so, all alike.
+    EXPECT_GT(colouredPixels(shot, 2, kLabelColour), 5);
+    EXPECT_TRUE(shot.sameArea(labelX(2), labelY(2), shot, labelX(17), labelY(17), 42, 9));
 
     std::string error;
     EXPECT_TRUE(keepArtifact(shot, "lv2-ui-panel.png", &error)) << error;

@@ -43,16 +43,10 @@ const char kPrefixes[] = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
 const char* const kOutputChoices[6] = {"Outputs 1+2", "Outputs 2+3", "Output 3",
                                        "Output 4",    "Output 5",    "Output 6"};
 const char* const kPadParameterWords[4] = {"volume", "tune", "pan", "output"};
+const char* const kPadParameterNames[4] = {"Volume", "Tune", "Pan", "Output"};
 
 std::string quoted(const std::string& text) {
     return kitlibrary::turtleString(text);
-}
-
-std::string trimmed(const char* text) {
-    std::string s(text);
-    const size_t first = s.find_first_not_of(' ');
-    const size_t last = s.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : s.substr(first, last - first + 1);
 }
 
 std::string number(float value) {
@@ -82,6 +76,18 @@ std::vector<std::string> programLabels(DrumInstrument& instrument) {
         labels.push_back(label);
     }
     return labels;
+}
+
+// The port's name written out in full, as hosts list it ("Pad 1 Volume");
+// the module's own parameter names are cut to eight characters.
+std::string parameterName(int32_t index) {
+    if (index == kParamVolume)
+        return "Volume";
+    if (index == kParamVelocity)
+        return "Velocity";
+    const int32_t block = (index - kParamPadVolume) / kPadCount;
+    const int32_t pad = (index - kParamPadVolume) % kPadCount;
+    return "Pad " + std::to_string(pad + 1) + " " + kPadParameterNames[block];
 }
 
 std::string plugin() {
@@ -160,14 +166,13 @@ std::string pluginTurtle(DrumInstrument& instrument) {
     t << "\n    ]";
 
     for (int32_t index = 0; index < kKitParameterCount; ++index) {
-        char label[kParamNameSize];
-        instrument.getParameterName(index, label);
         t << " , [\n        a lv2:InputPort, lv2:ControlPort ;\n"
           << "        lv2:index " << kFirstParameterPort + static_cast<uint32_t>(index) << " ;\n"
           << "        lv2:symbol " << quoted(parameterSymbol(index)) << " ;\n"
-          << "        lv2:name " << quoted(trimmed(label)) << " ;\n"
+          << "        lv2:name " << quoted(parameterName(index)) << " ;\n"
           << "        lv2:default " << number(instrument.kitValue(index)) << " ;\n"
-          << "        lv2:minimum 0.0 ;\n        lv2:maximum 1.0";
+          << "        lv2:minimum " << number(kParameterPortMinimum) << " ;\n"
+          << "        lv2:maximum " << number(kParameterPortMaximum);
         if (index >= kParamPadOutput) {
             t << " ;\n        lv2:portProperty lv2:enumeration";
             for (int choice = 0; choice < 6; ++choice)
