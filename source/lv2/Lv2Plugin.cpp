@@ -1,20 +1,19 @@
 #include "lv2/Lv2Plugin.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
 #include <lv2/patch/patch.h>
 
 #include "Common/BoundedText.h"
 #include "Common/Limits.h"
+#include "lv2/AtomReader.h"
 #include "lv2/Lv2KitFolder.h"
+#include "lv2/PortValues.h"
 #include "platform/Platform.h"
 #include "samples/SampleZone.h"
 
@@ -44,14 +43,6 @@ const void* feature(const LV2_Feature* const* features, const char* uri) noexcep
     return nullptr;
 }
 
-// The program a Kit port value (finite) stands for: the nearest, held to 0..19.
-int32_t portProgram(float value) noexcept {
-    const long program = std::lround(value);
-    return static_cast<int32_t>(program < 0                ? 0
-                                : program >= kProgramCount ? kProgramCount - 1
-                                                           : program);
-}
-
 // Gives back a path the host's map-path feature made, through its free-path
 // feature where it offers one.
 void releaseHostPath(const LV2_Feature* const* features, char* path) noexcept {
@@ -63,6 +54,17 @@ void releaseHostPath(const LV2_Feature* const* features, char* path) noexcept {
         freePath->free_path(freePath->handle, path);
     else
         std::free(path);
+}
+
+// True for a file that exists and is larger than any sample map: it is
+// refused without being read.
+bool tooLargeForAMap(const char* enginePath) noexcept {
+    const PlatformFile file = platformOpenRead(enginePath, nullptr);
+    if (file == kPlatformNoFile)
+        return false; // missing: the map reader says so as for any map
+    const int64_t size = platformFileSize(file, nullptr);
+    platformClose(file);
+    return size > kMaxSampleMapBytes;
 }
 
 // Size of a request or result up to the end of its path text.
@@ -82,6 +84,7 @@ Lv2Plugin::Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedul
     urids_.atomString = urid(LV2_ATOM__String);
     urids_.atomTuple = urid(LV2_ATOM__Tuple);
     urids_.atomObject = urid(LV2_ATOM__Object);
+    urids_.atomBlank = urid(LV2_ATOM__Blank);
     urids_.atomSequence = urid(LV2_ATOM__Sequence);
     urids_.atomUrid = urid(LV2_ATOM__URID);
     urids_.atomEventTransfer = urid(LV2_ATOM__eventTransfer);
@@ -104,6 +107,9 @@ Lv2Plugin::Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedul
     urids_.stateProgramNames = urid(kStateProgramNames);
     // The forge maps its URIs here: a host's map may lock or allocate.
     lv2_atom_forge_init(&notifyForge_, const_cast<LV2_URID_Map*>(map));
+    // A port that never held a number plays its parameter's default.
+    for (uint32_t i = 0; i < kParameterPortCount; ++i)
+        appliedValues_[i] = engine_.kitValue(static_cast<int32_t>(i));
     for (int32_t i = 0; i < kMaxBlockEvents; ++i) {
         eventStore_[i].type = kEventTypeMidi;
         eventStore_[i].byteSize = kMidiEventByteSize;
@@ -160,14 +166,16 @@ void Lv2Plugin::connectPort(uint32_t port, void* data) noexcept {
 void Lv2Plugin::activate() {
     // A Kit port already connected chooses the first kit, which saves the
     // first run() a second load.
-    if (mapPath_[0] == '\0' && kitPort_ != nullptr && std::isfinite(*kitPort_))
-        engine_.selectKit(portProgram(*kitPort_));
+    if (mapPath_[0] == '\0' && kitPort_ != nullptr)
+        engine_.selectKit(heldKitProgram(*kitPort_, engine_.currentKit(), kProgramCount));
     if (mapPath_[0] == '\0') {
         char path[kMapPathCapacity];
         programMapPath(engine_.currentKit(), path, sizeof path);
         LoadResult result;
-        loadMap(path, nullptr, &result);
-        adoptResult(result);
+        if (loadMap(path, nullptr, generation_.load(), &result)) {
+            adoptResult(result, usedSize(result));
+            publishChoice(engine_.currentKit(), mapPath_);
+        }
     }
     kitPortProgram_ = engine_.currentKit();
     applyAllParameters_ = true;
@@ -200,14 +208,15 @@ void Lv2Plugin::run(uint32_t frames) noexcept {
 }
 
 void Lv2Plugin::readControls() noexcept {
-    if (kitPort_ != nullptr && std::isfinite(*kitPort_)) {
-        const int32_t program = portProgram(*kitPort_);
+    if (kitPort_ != nullptr) {
+        const int32_t program = heldKitProgram(*kitPort_, kitPortProgram_, kProgramCount);
         if (program != kitPortProgram_) {
             kitPortProgram_ = program;
             engine_.selectKit(kitPortProgram_);
             applyAllParameters_ = true;
             wantedProgram_ = kitPortProgram_;
             wantedPath_[0] = '\0';
+            publishChoice(kitPortProgram_, "");
         }
     }
     // The ports are the parameters' values: what a port holds goes into the
@@ -215,7 +224,7 @@ void Lv2Plugin::readControls() noexcept {
     for (uint32_t i = 0; i < kParameterPortCount; ++i) {
         if (parameterPorts_[i] == nullptr)
             continue;
-        const float value = *parameterPorts_[i];
+        const float value = heldParameterValue(*parameterPorts_[i], appliedValues_[i]);
         if (applyAllParameters_ || std::memcmp(&value, &appliedValues_[i], sizeof value) != 0) {
             appliedValues_[i] = value;
             engine_.setKitValue(static_cast<int32_t>(i), value);
@@ -229,58 +238,68 @@ void Lv2Plugin::readMessages(uint32_t frames) noexcept {
         return;
     // Inside the block; a block of no frames takes its events at 0.
     const int64_t last = frames > 0 ? static_cast<int64_t>(frames) - 1 : 0;
-    LV2_ATOM_SEQUENCE_FOREACH(control_, event) {
-        if (event->body.type == urids_.midiEvent) {
-            const auto* bytes = reinterpret_cast<const uint8_t*>(event + 1);
-            if (event->body.size == 0 || event->body.size > 3 || bytes[0] >= 0xF0 ||
+    forEachEvent(*control_, urids_.atomSequence, [&](const LV2_Atom_Event& event) {
+        if (event.body.type == urids_.midiEvent) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&event + 1);
+            if (event.body.size == 0 || event.body.size > 3 || bytes[0] >= 0xF0 ||
                 blockEvents_.count >= kMaxBlockEvents)
-                continue;
+                return;
             MidiEvent& midi = eventStore_[blockEvents_.count++];
-            const int64_t frame = event->time.frames;
+            const int64_t frame = event.time.frames;
             midi.deltaFrames = static_cast<int32_t>(frame < 0 ? 0 : frame > last ? last : frame);
             for (uint32_t b = 0; b < 4; ++b)
-                midi.midiData[b] = b < event->body.size ? bytes[b] : 0;
-        } else if (event->body.type == urids_.atomObject) {
-            readObject(reinterpret_cast<const LV2_Atom_Object*>(&event->body));
+                midi.midiData[b] = b < event.body.size ? bytes[b] : 0;
+        } else if (const LV2_Atom_Object* object =
+                       atomObject(event.body, urids_.atomObject, urids_.atomBlank)) {
+            readObject(*object);
         }
-    }
+    });
 }
 
-void Lv2Plugin::readObject(const LV2_Atom_Object* object) noexcept {
-    const LV2_URID type = object->body.otype;
+void Lv2Plugin::readObject(const LV2_Atom_Object& object) noexcept {
+    const LV2_URID type = object.body.otype;
     if (type == urids_.patchGet) {
         sendMapPath_ = sendLabels_ = sendPanelState_ = true;
     } else if (type == urids_.patchSet) {
-        const LV2_Atom* property = nullptr;
-        const LV2_Atom* value = nullptr;
-        lv2_atom_object_get(object, urids_.patchProperty, &property, urids_.patchValue, &value, 0);
-        if (property == nullptr || property->type != urids_.atomUrid ||
-            reinterpret_cast<const LV2_Atom_URID*>(property)->body != urids_.sampleMap ||
-            value == nullptr || value->type != urids_.atomPath || value->size == 0 ||
-            value->size >= kMapPathCapacity)
+        int32_t property = 0;
+        const char* path = nullptr;
+        bool haveProperty = false;
+        forEachProperty(object, [&](LV2_URID key, const LV2_Atom& value) {
+            if (key == urids_.patchProperty && !haveProperty)
+                haveProperty = atomInt32(value, urids_.atomUrid, &property);
+            else if (key == urids_.patchValue && path == nullptr)
+                path = atomText(value, urids_.atomPath);
+        });
+        if (!haveProperty || static_cast<LV2_URID>(property) != urids_.sampleMap ||
+            path == nullptr || std::strlen(path) >= kMapPathCapacity)
             return;
         // A path, or a kit's name, which the worker looks up as it does the
         // programs' maps.
-        const auto* text = static_cast<const char*>(LV2_ATOM_BODY_CONST(value));
-        if (text[value->size - 1] != '\0' || text[0] == '\0' ||
-            (text[0] != '/' && std::strchr(text, '/') != nullptr))
+        if (path[0] == '\0' || (path[0] != '/' && std::strchr(path, '/') != nullptr))
             return;
-        copyBounded(wantedPath_, text, sizeof wantedPath_);
+        copyBounded(wantedPath_, path, sizeof wantedPath_);
         wantedProgram_ = -1;
+        // A kit's name is handed over once the worker has found its map.
+        if (wantedPath_[0] == '/')
+            publishChoice(engine_.currentKit(), wantedPath_);
     } else if (type == urids_.audition) {
-        const LV2_Atom* pad = nullptr;
-        lv2_atom_object_get(object, urids_.pad, &pad, 0);
+        int32_t pad = -1;
+        forEachProperty(object, [&](LV2_URID key, const LV2_Atom& value) {
+            if (key == urids_.pad)
+                atomInt32(value, urids_.atomInt, &pad);
+        });
         // During a load the key map is the worker's: the click is dropped.
-        if (pad != nullptr && pad->type == urids_.atomInt && !workInFlight_) {
-            const int32_t index = reinterpret_cast<const LV2_Atom_Int*>(pad)->body;
-            if (index >= 0 && index < kPadCount)
-                engine_.auditionPad(index);
-        }
+        if (pad >= 0 && pad < kPadCount && !workInFlight_)
+            engine_.auditionPad(pad);
     } else if (type == urids_.echo) {
-        const LV2_Atom* enabled = nullptr;
-        lv2_atom_object_get(object, urids_.enabled, &enabled, 0);
-        if (enabled != nullptr && enabled->type == urids_.atomBool) {
-            engine_.setEchoEnabled(reinterpret_cast<const LV2_Atom_Bool*>(enabled)->body != 0);
+        int32_t enabled = 0;
+        bool haveEnabled = false;
+        forEachProperty(object, [&](LV2_URID key, const LV2_Atom& value) {
+            if (key == urids_.enabled && !haveEnabled)
+                haveEnabled = atomInt32(value, urids_.atomBool, &enabled);
+        });
+        if (haveEnabled) {
+            engine_.setEchoEnabled(enabled != 0);
             sendPanelState_ = true;
         }
     }
@@ -291,6 +310,7 @@ void Lv2Plugin::readObject(const LV2_Atom_Object* object) noexcept {
 void Lv2Plugin::requestLoad() noexcept {
     if (workInFlight_ || (wantedProgram_ < 0 && wantedPath_[0] == '\0'))
         return;
+    request_.generation = generation_.load(std::memory_order_acquire);
     request_.program = wantedProgram_;
     copyBounded(request_.previous, mapPath_, sizeof request_.previous);
     copyBounded(request_.path, wantedPath_, sizeof request_.path);
@@ -311,18 +331,29 @@ LV2_Worker_Status Lv2Plugin::work(LV2_Worker_Respond_Function respond,
     std::memcpy(&request, data, size);
     request.path[size - offsetof(LoadRequest, path) - 1] = '\0';
     request.previous[sizeof request.previous - 1] = '\0';
+    // A request a restore has superseded loads nothing; it is still
+    // answered, so that run() knows the worker is free again.
+    bool loaded = false;
     if (request.program >= 0) {
         char path[kMapPathCapacity];
-        programMapPath(request.program, path, sizeof path);
-        loadMap(path, nullptr, &result_);
+        {
+            std::lock_guard<std::mutex> guard(loadLock_);
+            programMapPath(request.program, path, sizeof path);
+        }
+        loaded = loadMap(path, nullptr, request.generation, &result_);
     } else if (request.path[0] != '/') {
         char path[kMapPathCapacity];
         if (!kitMapPath(kitFolder_, request.path, path, sizeof path))
             path[0] = '\0';
-        loadMap(path, request.previous, &result_);
+        loaded = loadMap(path, request.previous, request.generation, &result_);
     } else {
-        loadMap(request.path, request.previous, &result_);
+        loaded = loadMap(request.path, request.previous, request.generation, &result_);
     }
+    if (!loaded) {
+        result_.zones = 0;
+        result_.path[0] = '\0';
+    }
+    result_.generation = request.generation;
     return respond(handle, usedSize(result_), &result_);
 }
 
@@ -331,16 +362,33 @@ LV2_Worker_Status Lv2Plugin::workResponse(uint32_t size, const void* data) noexc
     if (data == nullptr || size < offsetof(LoadResult, path) + 1 || size > sizeof(LoadResult))
         return LV2_WORKER_ERR_UNKNOWN;
     const auto* result = static_cast<const LoadResult*>(data);
+    // An answer to a request made before a restore: the restored kit stays.
+    if (result->generation != generation_.load(std::memory_order_acquire))
+        return LV2_WORKER_SUCCESS;
+    adoptResult(*result, size);
+    // A choice made meanwhile is what save() keeps until its own answer.
+    if (wantedProgram_ < 0 && wantedPath_[0] == '\0')
+        publishChoice(engine_.currentKit(), mapPath_);
+    return LV2_WORKER_SUCCESS;
+}
+
+void Lv2Plugin::adoptResult(const LoadResult& result, size_t size) noexcept {
     // Copied by field: the answer holds only the used part of the path.
     for (int32_t pad = 0; pad < kPadCount; ++pad) {
-        copyBounded(labels_[pad], result->labels[pad], sizeof labels_[pad]);
-        groups_[pad] = result->groups[pad];
+        copyBounded(labels_[pad], result.labels[pad], sizeof labels_[pad]);
+        groups_[pad] = result.groups[pad];
     }
     const size_t pathBytes = size - offsetof(LoadResult, path);
-    std::memcpy(mapPath_, result->path, pathBytes);
+    std::memcpy(mapPath_, result.path, pathBytes);
     mapPath_[pathBytes - 1] = '\0';
     sendMapPath_ = sendLabels_ = sendPanelState_ = true;
-    return LV2_WORKER_SUCCESS;
+}
+
+void Lv2Plugin::publishChoice(int32_t program, const char* path) noexcept {
+    Choice& choice = choice_.next();
+    choice.program = program;
+    copyBounded(choice.path, path, sizeof choice.path);
+    choice_.publish();
 }
 
 // --- kit loading (not on the audio thread) ----------------------------------------
@@ -355,8 +403,11 @@ void Lv2Plugin::programMapPath(int32_t program, char* path, size_t capacity) {
         path[0] = '\0';
 }
 
-void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* result) {
+bool Lv2Plugin::loadMap(const char* path, const char* fallback, uint32_t generation,
+                        LoadResult* result) {
     std::lock_guard<std::mutex> guard(loadLock_);
+    if (generation != generation_.load(std::memory_order_acquire))
+        return false;
     char enginePath[kMapPathCapacity + 2];
     char resolved[kPathSize];
     char fallbackMap[kMapPathCapacity + sizeof kFallbackMap];
@@ -371,7 +422,8 @@ void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* resu
         if ((i > 0 && std::strcmp(candidate, tried[i - 1]) == 0) ||
             !engineForm(candidate, enginePath, sizeof enginePath) ||
             !platformResolvePath(enginePath, resolved, sizeof resolved) ||
-            !platformNativePath(resolved, result->path, sizeof result->path))
+            !platformNativePath(resolved, result->path, sizeof result->path) ||
+            tooLargeForAMap(resolved))
             continue;
         result->zones = engine_.loadKitMap(resolved, sampleRate_);
         if (result->zones > 0)
@@ -384,11 +436,7 @@ void Lv2Plugin::loadMap(const char* path, const char* fallback, LoadResult* resu
                     sizeof result->labels[pad]);
         result->groups[pad] = zone != nullptr ? zone->group : 0;
     }
-    copyBounded(statePath_, result->path, sizeof statePath_);
-}
-
-void Lv2Plugin::adoptResult(const LoadResult& result) noexcept {
-    workResponse(usedSize(result), &result);
+    return true;
 }
 
 // --- notifications -------------------------------------------------------------------
@@ -506,7 +554,10 @@ void Lv2Plugin::writeNotifications(uint32_t frames) noexcept {
 
 LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handle handle,
                                  const LV2_Feature* const* features) {
-    const int32_t program = engine_.currentKit();
+    // The kit chosen last, as run() or restore() handed it over: no lock,
+    // so a load in progress never holds a host's save.
+    const Choice& choice = choice_.latest();
+    const int32_t program = choice.program;
     store(handle, urids_.stateProgram, &program, sizeof program, urids_.atomInt,
           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 
@@ -527,12 +578,10 @@ LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handl
           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 
     char loaded[kMapPathCapacity];
-    {
-        std::lock_guard<std::mutex> guard(loadLock_);
-        copyBounded(loaded, statePath_, sizeof loaded);
-    }
-    if (loaded[0] == '\0')
-        return LV2_STATE_SUCCESS;
+    if (choice.path[0] != '\0')
+        copyBounded(loaded, choice.path, sizeof loaded);
+    else
+        programMapPath(program, loaded, sizeof loaded);
     const auto* mapPath =
         static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
     char* abstract = mapPath != nullptr ? mapPath->abstract_path(mapPath->handle, loaded) : nullptr;
@@ -545,28 +594,24 @@ LV2_State_Status Lv2Plugin::save(LV2_State_Store_Function store, LV2_State_Handl
 
 LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                                     const LV2_Feature* const* features) {
+    // First of all: whatever the worker has not yet loaded, or is loading
+    // now, is no longer wanted.
+    const uint32_t generation = generation_.fetch_add(1, std::memory_order_acq_rel) + 1;
     size_t size = 0;
     uint32_t type = 0;
     uint32_t flags = 0;
 
+    // Names are what work() turns into map paths: written under the loaders' lock.
     const void* names = retrieve(handle, urids_.stateProgramNames, &size, &type, &flags);
     if (names != nullptr && type == urids_.atomTuple) {
+        std::lock_guard<std::mutex> guard(loadLock_);
         int32_t program = 0;
-        const auto* item = static_cast<const LV2_Atom*>(names);
-        const auto* end =
-            reinterpret_cast<const LV2_Atom*>(static_cast<const uint8_t*>(names) + size);
-        while (item < end && program < kProgramCount &&
-               reinterpret_cast<const uint8_t*>(item) + sizeof(LV2_Atom) + item->size <=
-                   reinterpret_cast<const uint8_t*>(end)) {
-            if (item->type == urids_.atomString && item->size > 0) {
-                char name[kKitNameSize];
-                copyBounded(name, static_cast<const char*>(LV2_ATOM_BODY_CONST(item)),
-                            std::min<size_t>(sizeof name, item->size));
-                copyBounded(engine_.kit(program).name, name, kKitNameSize);
-            }
+        forEachTupleItem(names, size, [&](const LV2_Atom& item) {
+            const char* text = atomText(item, urids_.atomString);
+            if (program < kProgramCount && text != nullptr)
+                copyBounded(engine_.kit(program).name, text, kKitNameSize);
             ++program;
-            item = lv2_atom_tuple_next(item);
-        }
+        });
     }
 
     int32_t program = engine_.currentKit();
@@ -586,21 +631,25 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
     programMapPath(program, programPath, sizeof programPath);
     char mapPath[kMapPathCapacity] = {};
     const void* path = retrieve(handle, urids_.sampleMap, &size, &type, &flags);
-    if (path != nullptr && type == urids_.atomPath && size > 0) {
+    const char* pathText = type == urids_.atomPath ? terminatedText(path, size) : nullptr;
+    if (pathText != nullptr && std::strlen(pathText) < kMapPathCapacity) {
         char abstract[kMapPathCapacity];
-        copyBounded(abstract, static_cast<const char*>(path),
-                    std::min<size_t>(sizeof abstract, size));
+        copyBounded(abstract, pathText, sizeof abstract);
         const auto* mapFeature =
             static_cast<const LV2_State_Map_Path*>(feature(features, LV2_STATE__mapPath));
         char* absolute = mapFeature != nullptr
                              ? mapFeature->absolute_path(mapFeature->handle, abstract)
                              : nullptr;
-        copyBounded(mapPath, absolute != nullptr ? absolute : abstract, sizeof mapPath);
+        const char* chosen = absolute != nullptr ? absolute : abstract;
+        if (std::strlen(chosen) < sizeof mapPath)
+            copyBounded(mapPath, chosen, sizeof mapPath);
         releaseHostPath(features, absolute);
     }
     LoadResult result;
-    loadMap(mapPath[0] == '/' ? mapPath : programPath, programPath, &result);
-    adoptResult(result);
+    if (loadMap(mapPath[0] == '/' ? mapPath : programPath, programPath, generation, &result)) {
+        adoptResult(result, usedSize(result));
+        publishChoice(program, mapPath_);
+    }
     return LV2_STATE_SUCCESS;
 }
 

@@ -12,10 +12,17 @@
 // - worker (work): loads the kit. A host may call it from inside run(); the
 //   request is therefore made after run() has left the engine, so the load
 //   never waits for the audio call that started it;
-// - save may come at any time beside run() and work(): it reads the loaded
-//   map's path under the loaders' lock, which run() never takes.
+// - save may come at any time beside run() and work(): it stores the kit last
+//   chosen, which run(), work_response and restore hand over through a
+//   LatestValue, so a save never waits for a load.
+//
+// Every load carries the generation it was asked in. A restore starts a new
+// one: a load asked before it that is still on the worker is skipped or, when
+// already running, its answer is dropped, so the restored kit is the one that
+// plays, that save() stores and that patch:Get reports.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -28,6 +35,7 @@
 
 #include "host/PluginTypes.h"
 #include "instrument/DrumEngine.h"
+#include "lv2/LatestValue.h"
 #include "lv2/Lv2Protocol.h"
 #include "samples/SampleZone.h"
 
@@ -37,11 +45,18 @@ namespace tamo_lv2 {
 constexpr int32_t kMapPathCapacity = 1024;
 // MIDI events one run() passes on; later ones of the same block are dropped.
 constexpr int32_t kMaxBlockEvents = 512;
+// Sample maps larger than this are refused before a byte is read. A map is a
+// line of text per zone (about 100 to 200 bytes with its file name): 1 MiB
+// holds several thousand zones, more than every pad with 127 velocity layers
+// and alternatives needs, while shipped and imported maps are a few
+// kilobytes. A file beyond it is not a map, and reading it would hold the
+// worker for seconds.
+constexpr int64_t kMaxSampleMapBytes = int64_t{1} << 20;
 // Echoed notes waiting for their frame (a note-off may fall into a later block).
 constexpr int32_t kMaxPendingEchoes = 64;
 
 struct Urids {
-    LV2_URID atomBool, atomInt, atomFloat, atomPath, atomString, atomTuple, atomObject,
+    LV2_URID atomBool, atomInt, atomFloat, atomPath, atomString, atomTuple, atomObject, atomBlank,
         atomSequence, atomUrid, atomEventTransfer;
     LV2_URID midiEvent;
     LV2_URID patchSet, patchGet, patchProperty, patchValue;
@@ -53,11 +68,13 @@ struct Urids {
 // What run() asks the worker for, and what the worker answers. Only the used
 // part of `path` travels.
 struct LoadRequest {
+    uint32_t generation;             // of the kit choices the request belongs to
     int32_t program;                 // the Kit port's program, or -1 for `path`
     char previous[kMapPathCapacity]; // loaded again when `path` gives no zones
     char path[kMapPathCapacity];
 };
 struct LoadResult {
+    uint32_t generation; // the request's; an answer of an older one is dropped
     int32_t zones;
     int32_t groups[kPadCount]; // each pad's voice group, for its label's colour
     char labels[kPadCount][kZoneNameSize];
@@ -90,7 +107,7 @@ class Lv2Plugin final : private EchoTarget {
 
     void readControls() noexcept;
     void readMessages(uint32_t frames) noexcept;
-    void readObject(const LV2_Atom_Object* object) noexcept;
+    void readObject(const LV2_Atom_Object& object) noexcept;
     void requestLoad() noexcept;
     void writeNotifications(uint32_t frames) noexcept;
     void writeMapPath(LV2_Atom_Forge* forge) noexcept;
@@ -100,10 +117,15 @@ class Lv2Plugin final : private EchoTarget {
     void echoNote(int32_t key, int32_t velocity, int32_t delta) noexcept override;
 
     // Loads one map (native path) into the engine and fills `result`; falls
-    // back to `fallback` when the map gives no zones. Not on the audio thread.
-    void loadMap(const char* path, const char* fallback, LoadResult* result);
+    // back to `fallback` when the map gives no zones. False, with nothing
+    // loaded, when a restore has superseded `generation`. Not on the audio
+    // thread.
+    bool loadMap(const char* path, const char* fallback, uint32_t generation, LoadResult* result);
     void programMapPath(int32_t program, char* path, size_t capacity);
-    void adoptResult(const LoadResult& result) noexcept;
+    // Takes a load's result of the current generation as the kit now loaded.
+    void adoptResult(const LoadResult& result, size_t size) noexcept;
+    // Hands the kit now chosen to save(): `path` empty for the program's own map.
+    void publishChoice(int32_t program, const char* path) noexcept;
 
     DrumEngine engine_{this};
     double sampleRate_ = 44100.0;
@@ -123,7 +145,7 @@ class Lv2Plugin final : private EchoTarget {
     LV2_Atom_Forge notifyForge_{};
 
     // Audio-thread state.
-    float appliedValues_[kParameterPortCount] = {};
+    float appliedValues_[kParameterPortCount] = {}; // held to range: the last finite values
     bool applyAllParameters_ = true;
     int32_t kitPortProgram_ = 0;             // the program the Kit port asked for last
     int32_t wantedProgram_ = -1;             // a program map waiting for the worker
@@ -157,10 +179,17 @@ class Lv2Plugin final : private EchoTarget {
     LoadRequest request_{};
     LoadResult result_{}; // the worker's, written only in work()
 
-    // One loader at a time (the worker, activate, restore); the path of the
-    // map they loaded last is kept for save().
+    // One loader at a time (the worker, activate, restore), and the kit
+    // names they turn into map paths.
     std::mutex loadLock_;
-    char statePath_[kMapPathCapacity] = {};
+    std::atomic<uint32_t> generation_{0};
+
+    // What save() stores: the kit chosen last.
+    struct Choice {
+        int32_t program;
+        char path[kMapPathCapacity]; // empty: the program's own map
+    };
+    LatestValue<Choice> choice_;
 };
 
 } // namespace tamo_lv2

@@ -217,6 +217,11 @@ void Instance::connect() {
     lv2_atom_forge_sequence_head(&forge_, &sequence_, 0);
 }
 
+void Instance::connectControl(void* buffer) {
+    lilv_instance_connect_port(instance_, tamo_lv2::kControlInPort,
+                               buffer != nullptr ? buffer : control_.data());
+}
+
 void Instance::activate() {
     lilv_instance_activate(instance_);
 }

@@ -123,6 +123,9 @@ class Instance {
     bool applyPreset(const std::string& uri);
 
     LilvInstance* lilv() const { return instance_; }
+    // The control port on a buffer of the caller's (a sequence as it is),
+    // or again on the host's own (nullptr), which the event calls fill.
+    void connectControl(void* buffer);
 
   private:
     static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle handle, uint32_t size,
