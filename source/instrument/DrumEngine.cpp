@@ -4,7 +4,6 @@
 #include <new>
 
 #include "Common/BoundedText.h"
-#include "samples/SampleMap.h"
 #include "samples/SampleZone.h"
 #include "voice/DrumVoice.h"
 #include "voice/GroupEntryPool.h"
@@ -14,7 +13,6 @@
 namespace {
 
 constexpr int32_t kInitialGroupLimit = 128;
-constexpr int32_t kLoadGroupLimit = 32;
 
 bool validProgram(int32_t program) {
     return program >= 0 && program < kProgramCount;
@@ -28,10 +26,6 @@ bool validParameter(int32_t index) {
 DrumEngine::DrumEngine(EchoTarget* echo) noexcept : echo_(echo) {
     for (auto& indicator : padSounding_)
         indicator.store(0, std::memory_order_relaxed);
-    for (auto& cell : padFirstCell_)
-        cell = -1;
-    for (auto& cell : zoneTable_)
-        cell = nullptr;
     for (auto& group : voiceGroups_)
         group = nullptr;
     std::memset(&playedEvent_, 0, sizeof playedEvent_);
@@ -44,6 +38,7 @@ DrumEngine::DrumEngine(EchoTarget* echo) noexcept : echo_(echo) {
 
     for (auto& kit : kits_)
         kit = new (std::nothrow) DrumKit();
+    kit_ = new (std::nothrow) KitMap();
 
     // The voices: manager, 32 voices, the pool and the 32 groups.
     voiceManager_ = new (std::nothrow) VoiceManager(0, kOutputCount);
@@ -70,7 +65,7 @@ bool DrumEngine::isComplete() const noexcept {
         if (group == nullptr)
             return false;
     return voiceManager_ != nullptr && voiceManager_->capacity() == kVoiceCount &&
-           groupEntryPool_ != nullptr;
+           groupEntryPool_ != nullptr && kit_ != nullptr;
 }
 
 DrumEngine::~DrumEngine() {
@@ -87,7 +82,12 @@ void DrumEngine::releaseSamples() {
     // are stopped before the zones go.
     if (voiceManager_ != nullptr)
         voiceManager_->freeAllVoices();
-    releaseZones(zoneTable_);
+    for (auto& retired : retired_) {
+        delete retired;
+        retired = nullptr;
+    }
+    delete kit_;
+    kit_ = nullptr;
     delete voiceManager_;
     voiceManager_ = nullptr;
     for (auto& group : voiceGroups_) {
@@ -283,24 +283,15 @@ void DrumEngine::requestFreeAllVoices() noexcept {
 // --- key map --------------------------------------------------------------------------------
 
 const SampleZone* DrumEngine::padZone(int32_t pad) const noexcept {
-    if (pad < 0 || pad >= kPadCount || padFirstCell_[pad] < 0)
-        return nullptr;
-    const SampleZone* zone = zoneTable_[padFirstCell_[pad]];
-    return zone != nullptr && zone->samples != nullptr ? zone : nullptr;
+    return kit_ != nullptr ? kit_->padZone(pad) : nullptr;
 }
 
 int32_t DrumEngine::padFirstCell(int32_t pad) const noexcept {
-    return pad >= 0 && pad < kPadCount ? padFirstCell_[pad] : -1;
+    return pad >= 0 && pad < kPadCount && kit_ != nullptr ? kit_->padFirstCell[pad] : -1;
 }
 
 bool DrumEngine::padSounding(int32_t pad) const noexcept {
     return pad >= 0 && pad < kPadCount && padSounding_[pad].load(std::memory_order_relaxed) != 0;
-}
-
-const SampleZone* DrumEngine::zoneAt(int32_t key, int32_t velocity) const noexcept {
-    if (key < 0 || key >= kMidiKeyCount || velocity < 0 || velocity >= kMidiVelocityCount)
-        return nullptr;
-    return zoneTable_[key * kMidiVelocityCount + velocity];
 }
 
 VoiceGroup* DrumEngine::voiceGroup(int32_t group) const noexcept {
@@ -309,49 +300,112 @@ VoiceGroup* DrumEngine::voiceGroup(int32_t group) const noexcept {
 
 // --- kit loading ------------------------------------------------------------------------------
 
+void DrumEngine::stopVoicesForLoad() noexcept {
+    // Carry out what the user-interface side queued, then stop every voice
+    // (with the counter raised each drum voice leaves its group and is freed
+    // at once).
+    drainRequests();
+    blockEventCount_ = 0;
+    voiceManager_->allNotesOff();
+    for (auto& indicator : padSounding_)
+        indicator.store(0, std::memory_order_relaxed);
+    for (auto* group : voiceGroups_)
+        group->clear();
+    groupEntryPool_->reset();
+    // No voice plays a replaced kit any more.
+    for (auto& retired : retired_) {
+        delete retired;
+        retired = nullptr;
+    }
+}
+
+void DrumEngine::applyGroupLimits() noexcept {
+    for (int32_t group = 0; group < kVoiceGroupCount; ++group)
+        voiceGroups_[group]->setLimit(kit_->groupLimits[group]);
+}
+
 int32_t DrumEngine::loadKitMap(const char* mapFileName, double sampleRate) {
     if (!isComplete())
         return 0;
     audioGate_.raise();
-    // The engine is ours until lower(): carry out what the user-interface side
-    // queued, then stop every voice (with the counter raised each drum voice
-    // leaves its group and is freed at once).
-    drainRequests();
-    blockEventCount_ = 0;
-    voiceManager_->allNotesOff();
-
-    zonesLoaded_ = 0;
-    for (auto& indicator : padSounding_)
-        indicator.store(0, std::memory_order_relaxed);
-    for (auto& cell : padFirstCell_)
-        cell = -1;
-    for (auto* group : voiceGroups_) {
-        group->clear();
-        group->setLimit(kLoadGroupLimit);
-    }
-    groupEntryPool_->reset();
-
-    zonesLoaded_ = loadSampleMap(mapFileName, zoneTable_, sampleRate);
-    // Every load plays its sets from the start: the round-robin positions
-    // are new with the zones, the random picks start from the same seed.
-    alternativeRandom_ = kAlternativeSeed;
-
-    for (int32_t cell = 0; cell < kKeyMapCells; ++cell) {
-        SampleZone* zone = zoneTable_[cell];
-        if (zone == nullptr)
-            continue;
-        if (zone->pad >= 0 && zone->pad < kPadCount && padFirstCell_[zone->pad] == -1 &&
-            zone->samples != nullptr)
-            padFirstCell_[zone->pad] = cell;
-        if (zone->groupLimit != 0) {
-            if (zone->group >= 0 && zone->group < kVoiceGroupCount) {
-                voiceGroups_[zone->group]->setLimit(zone->groupLimit);
-            } else {
-                zone->group = 0;
-                zone->groupLimit = 0;
-            }
-        }
-    }
+    // The engine is ours until lower().
+    stopVoicesForLoad();
+    kit_->load(mapFileName, sampleRate);
+    applyGroupLimits();
     audioGate_.lower();
-    return zonesLoaded_;
+    return kit_->zoneCount;
+}
+
+KitMap* DrumEngine::buildKit(const char* mapFileName, double sampleRate) {
+    auto* kit = new (std::nothrow) KitMap();
+    if (kit != nullptr)
+        kit->load(mapFileName, sampleRate);
+    return kit;
+}
+
+void DrumEngine::adoptKit(KitMap* kit) {
+    if (kit == nullptr || !isComplete())
+        return;
+    audioGate_.raise();
+    stopVoicesForLoad();
+    delete kit_;
+    kit_ = kit;
+    applyGroupLimits();
+    audioGate_.lower();
+}
+
+// The groups keep the entries of the old kit's notes, so that a new note
+// still cuts an old one of its group; only the limits are the new kit's.
+bool DrumEngine::swapKit(KitMap* kit) noexcept {
+    if (kit == nullptr || !isComplete())
+        return false;
+    for (auto& retired : retired_) {
+        if (retired != nullptr)
+            continue;
+        retired = kit_;
+        kit_ = kit;
+        applyGroupLimits();
+        return true;
+    }
+    return false;
+}
+
+bool DrumEngine::canSwapKit() const noexcept {
+    for (const auto* retired : retired_)
+        if (retired == nullptr)
+            return true;
+    return false;
+}
+
+bool DrumEngine::kitPlaying(const KitMap* kit) const noexcept {
+    const Voice* voice = voiceManager_->soundingHead();
+    for (int32_t guard = 0; voice != nullptr && guard < kVoiceCount; ++guard) {
+        if (voice->state == VoiceState::Sounding &&
+            static_cast<const DrumVoice*>(voice)->kitMap() == kit)
+            return true;
+        voice = voice->next;
+    }
+    return false;
+}
+
+void DrumEngine::fadeReplacedKits() noexcept {
+    Voice* voice = voiceManager_->soundingHead();
+    for (int32_t guard = 0; voice != nullptr && guard < kVoiceCount; ++guard) {
+        const KitMap* kit = static_cast<const DrumVoice*>(voice)->kitMap();
+        if (voice->state == VoiceState::Sounding && !voice->stealing && kit != kit_ &&
+            voice->steal())
+            voice->stealing = true;
+        voice = voice->next;
+    }
+}
+
+KitMap* DrumEngine::takeUnusedKit() noexcept {
+    for (auto& retired : retired_) {
+        if (retired == nullptr || kitPlaying(retired))
+            continue;
+        KitMap* unused = retired;
+        retired = nullptr;
+        return unused;
+    }
+    return nullptr;
 }

@@ -1,8 +1,8 @@
 // The drum engine: everything that makes the sound, apart from the host
 // interface that carries it.
 //
-// Owns, for its whole life: the 20 kits and the current one, the key map
-// `zoneTable` and the zones in it, the pads' first cells, the voice manager
+// Owns, for its whole life: the 20 kits and the current one, the key map of
+// the loaded kit (a KitMap) and the zones in it, the voice manager
 // with its 32 drum voices, the 32 voice groups and their shared entry pool,
 // the pad lights, the gate that hands the engine to a kit load and the queue
 // of requests from the user-interface side. The module's instrument and the
@@ -35,6 +35,7 @@
 #include "host/PluginTypes.h"
 #include "instrument/AudioHandOver.h"
 #include "instrument/DrumKit.h"
+#include "instrument/KitMap.h"
 
 class GroupEntryPool;
 class VoiceGroup;
@@ -106,10 +107,11 @@ class DrumEngine {
     // --- key map and voices ------------------------------------------------------
     // The key map's zone for a key and velocity (each 0..127); null for an
     // empty cell or arguments outside the map.
-    const SampleZone* zoneAt(int32_t key, int32_t velocity) const noexcept;
-    // The generator of the loaded kit's random picks among alternatives; it
-    // starts from the same value at every load. Audio side only.
-    uint32_t* alternativeRandom() noexcept { return &alternativeRandom_; }
+    const SampleZone* zoneAt(int32_t key, int32_t velocity) const noexcept {
+        return kit_->zoneAt(key, velocity);
+    }
+    // The kit that plays: new notes are looked up in it.
+    KitMap* kitMap() const noexcept { return kit_; }
     // The zone at the pad's first cell, if it has sample data; else null.
     const SampleZone* padZone(int32_t pad) const noexcept;
     // The key-map cell of the pad's first playable zone; -1 when it has none.
@@ -139,12 +141,44 @@ class DrumEngine {
     // the pads' first cells and the group limits. Answers the zones read.
     int32_t loadKitMap(const char* mapFileName, double sampleRate);
     // Zones read by the last load.
-    int32_t loadedZoneCount() const noexcept { return zonesLoaded_; }
+    int32_t loadedZoneCount() const noexcept { return kit_->zoneCount; }
+
+    // --- kits built aside ---------------------------------------------------------
+    // A face that cannot stop the sound for a load builds the new kit on
+    // another thread (buildKit), hands it to the audio side between blocks
+    // (swapKit), and releases each kit the audio side gives back
+    // (takeUnusedKit) on that other thread again (releaseKit). Notes of the
+    // old kit play on to their end; new notes play the new kit.
+    //
+    // Any thread: a new kit read from one map, or null when memory ran out.
+    static KitMap* buildKit(const char* mapFileName, double sampleRate);
+    static void releaseKit(KitMap* kit) noexcept { delete kit; }
+    // Audio side, between blocks: `kit` plays from now on, and the kit it
+    // replaces waits until its last note has ended. False (nothing changes)
+    // when kMaxRetiredKits kits are waiting already.
+    bool swapKit(KitMap* kit) noexcept;
+    // Audio side: whether swapKit would take a kit now.
+    bool canSwapKit() const noexcept;
+    // Audio side: asks every voice still playing a replaced kit to give way,
+    // so that those kits are free within 64 frames.
+    void fadeReplacedKits() noexcept;
+    // Audio side, after a block: a replaced kit whose notes have all ended,
+    // to be released off the audio side; null when there is none.
+    KitMap* takeUnusedKit() noexcept;
+    // The other side, while it holds the engine (no audio call runs): `kit`
+    // plays from now on, every voice stopped at once, and every kit it
+    // replaces released.
+    void adoptKit(KitMap* kit);
 
   private:
     static constexpr int32_t kDiscardFrames = 8192;
+    static constexpr int32_t kMaxRetiredKits = 2;
     float** usableOutputs(float** outputs, int32_t frames, float** substitutes) noexcept;
     void releaseSamples();
+    // Stops every voice and empties the groups; with the engine held.
+    void stopVoicesForLoad() noexcept;
+    void applyGroupLimits() noexcept;
+    bool kitPlaying(const KitMap* kit) const noexcept;
     void drainRequests() noexcept;
     void keepEvents(EventList* events) noexcept;
     // Adds the voices into `buses` over the block, the kept events played at
@@ -163,14 +197,12 @@ class DrumEngine {
     // The key map, the pads' first cells and the group limits change only
     // inside loadKitMap, with the engine held.
     std::atomic<uint8_t> padSounding_[kPadCount];
-    int32_t padFirstCell_[kPadCount];
-    SampleZone* zoneTable_[kKeyMapCells];
+    KitMap* kit_ = nullptr;
+    KitMap* retired_[kMaxRetiredKits] = {}; // replaced, with notes still playing
     VoiceGroup* voiceGroups_[kVoiceGroupCount];
     GroupEntryPool* groupEntryPool_ = nullptr;
     DrumKit* kits_[kProgramCount];
     VoiceManager* voiceManager_ = nullptr;
-    int32_t zonesLoaded_ = 0;
-    uint32_t alternativeRandom_ = 0;
     EchoTarget* echo_;
     std::atomic<bool> echoToHost_{false};
     std::atomic<int32_t> currentKit_{0};

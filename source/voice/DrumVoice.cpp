@@ -14,7 +14,8 @@ DrumVoice::DrumVoice(DrumEngine* engine) noexcept : Voice(nullptr, 0), engine_(e
 }
 
 void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
-    const SampleZone* cell = engine_->zoneAt(noteKey, velocity);
+    KitMap* kit = engine_->kitMap();
+    const SampleZone* cell = kit->zoneAt(noteKey, velocity);
     if (engine_->loadingCounter() != 0 || cell == nullptr || cell->pad < 0 ||
         cell->pad >= kPadCount || cell->samples == nullptr) {
         zone_ = nullptr;
@@ -24,9 +25,10 @@ void DrumVoice::noteOn(int32_t noteKey, double noteVelocityLevel) noexcept {
     // A set's member brings its sample and gains; pad and group stay the
     // leader's, so that the set plays, lights and chokes as one pad.
     const SampleZone* found =
-        cell->set != nullptr ? cell->set->pick(engine_->alternativeRandom()) : cell;
+        cell->set != nullptr ? cell->set->pick(&kit->alternativeRandom) : cell;
 
     zone_ = found;
+    kitMap_ = kit;
     position_ = 0.0;
     run_ = pitched::ExactRun();
     framesTotal_ = found->frameCount & ~1;

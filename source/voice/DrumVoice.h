@@ -25,6 +25,7 @@
 
 class DrumEngine;
 struct GroupEntry;
+struct KitMap;
 struct SampleZone;
 
 constexpr int32_t kFadeFrames = 64;
@@ -42,6 +43,8 @@ class DrumVoice : public Voice {
     // Read-only views for tests and the editor. The zone is the one that
     // plays: a set's member, or the key map's zone itself.
     const SampleZone* zone() const noexcept { return zone_; }
+    // The kit whose zone the note plays.
+    const KitMap* kitMap() const noexcept { return kitMap_; }
     int32_t outputIndex() const noexcept { return outputIndex_; }
     double playbackRate() const noexcept { return playbackRate_; }
     bool pitched() const noexcept { return pitched_; }
@@ -68,6 +71,7 @@ class DrumVoice : public Voice {
     float sampleGainLeft_ = 1.0f; // fall to 0 during a fade
     float sampleGainRight_ = 1.0f;
     const SampleZone* zone_ = nullptr;
+    const KitMap* kitMap_ = nullptr;
     const float* cursor_ = nullptr;
     GroupEntry* groupEntry_ = nullptr;
     int32_t outputIndex_ = 0;
