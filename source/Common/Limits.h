@@ -32,6 +32,26 @@ constexpr int32_t kZoneNameLimit = 30;
 // included; the map's later members of a full set are read and left out.
 constexpr int32_t kMaxAlternatives = 16;
 
+// Zone gains: a map's gain is kept when above 0 and below this; any other
+// reads as 1.
+constexpr double kZoneGainLimit = 8.0;
+
+// --- pads and kits ------------------------------------------------------------------
+// Pads 0..17 play (a map writes them from 1); each has its own parameters.
+constexpr int32_t kPadCount = 18;
+
+// The characters of a zone name the editor's pad label shows whole.
+constexpr int32_t kPadLabelLength = 7;
+
+// Kit names: 63 characters and the terminator. A kit plays the map named
+// after it, so a longer name would load another map than the one asked for.
+constexpr int32_t kKitNameSize = 64;
+constexpr int32_t kKitNameLength = kKitNameSize - 1;
+
+// The voice group the bundled and imported kits give their hi-hats, with a
+// limit of 1, so that each hat cuts the one before.
+constexpr int32_t kHatGroup = 1;
+
 // --- voices ---------------------------------------------------------------------------
 // Polyphony of the drum instrument: the number of voices it hands to its
 // manager at set-up. The manager itself works with any number it is given.

@@ -10,8 +10,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Common/Limits.h"
+
 // Parameter indices. Pad parameters are the base plus the pad number 0..17.
-constexpr int32_t kPadCount = 18;
 constexpr int32_t kParamVolume = 0;
 constexpr int32_t kParamVelocity = 1;
 constexpr int32_t kParamPadVolume = 2;
@@ -28,7 +29,6 @@ constexpr int32_t kKitCount = 20;
 // Text sizes including the terminator.
 constexpr int32_t kParamNameSize = 12;
 constexpr int32_t kParamLabelSize = 12;
-constexpr int32_t kKitNameSize = 64;
 
 // One automatable value with its host texts.
 struct KitParameter {

@@ -31,7 +31,7 @@ constexpr size_t kFileNameLimit = 128;
 
 constexpr int32_t kMaxKey = 127;
 constexpr int32_t kMaxVelocity = 127;
-constexpr float kMaxGain = 8.0f;
+constexpr float kMaxGain = static_cast<float>(kZoneGainLimit);
 // Headroom of every conversion buffer beyond the expected length.
 constexpr int64_t kConversionHeadroom = 1024;
 

@@ -14,6 +14,7 @@
 
 #include "Common/AudioFile.h"
 #include "Common/Limits.h"
+#include "GmDrums.h"
 #include "HostProgram.h"
 #include "instrument/DrumKit.h"
 #include "samples/SampleMap.h"
@@ -33,57 +34,6 @@ const char* const kRecordFieldNames[] = {"pad",     "start frame", "length",    
                                          "key low", "key high",    "gain left",    "gain right",
                                          "group",   "group limit", "set",          "mode"};
 constexpr int32_t kRecordFields = 16;
-
-// The General MIDI percussion keys.
-constexpr int kFirstDrumKey = 35;
-const char* const kDrumKeyNames[] = {"Acoustic Bass Drum",
-                                     "Bass Drum 1",
-                                     "Side Stick",
-                                     "Acoustic Snare",
-                                     "Hand Clap",
-                                     "Electric Snare",
-                                     "Low Floor Tom",
-                                     "Closed Hi-Hat",
-                                     "High Floor Tom",
-                                     "Pedal Hi-Hat",
-                                     "Low Tom",
-                                     "Open Hi-Hat",
-                                     "Low-Mid Tom",
-                                     "Hi-Mid Tom",
-                                     "Crash Cymbal 1",
-                                     "High Tom",
-                                     "Ride Cymbal 1",
-                                     "Chinese Cymbal",
-                                     "Ride Bell",
-                                     "Tambourine",
-                                     "Splash Cymbal",
-                                     "Cowbell",
-                                     "Crash Cymbal 2",
-                                     "Vibraslap",
-                                     "Ride Cymbal 2",
-                                     "Hi Bongo",
-                                     "Low Bongo",
-                                     "Mute Hi Conga",
-                                     "Open Hi Conga",
-                                     "Low Conga",
-                                     "High Timbale",
-                                     "Low Timbale",
-                                     "High Agogo",
-                                     "Low Agogo",
-                                     "Cabasa",
-                                     "Maracas",
-                                     "Short Whistle",
-                                     "Long Whistle",
-                                     "Short Guiro",
-                                     "Long Guiro",
-                                     "Claves",
-                                     "Hi Wood Block",
-                                     "Low Wood Block",
-                                     "Mute Cuica",
-                                     "Open Cuica",
-                                     "Mute Triangle",
-                                     "Open Triangle"};
-constexpr int kDrumKeyCount = int(std::size(kDrumKeyNames));
 
 // A path of the loader (backslashes) as this system writes it.
 std::string nativePath(const std::string& path) {
@@ -650,8 +600,7 @@ class MapExplainer {
     void silentKeys(SampleZone* const* table) const {
         std::vector<std::string> none;
         std::vector<std::string> partly;
-        for (int i = 0; i < kDrumKeyCount; ++i) {
-            const int key = kFirstDrumKey + i;
+        for (int key = mapfile::kFirstGmStandardKey; key <= mapfile::kLastGmStandardKey; ++key) {
             int sounding = 0;
             int firstSilent = 0;
             int lastSilent = 0;
@@ -665,7 +614,7 @@ class MapExplainer {
                     lastSilent = velocity;
                 }
             }
-            const std::string name = std::to_string(key) + " " + kDrumKeyNames[i];
+            const std::string name = std::to_string(key) + " " + mapfile::gmDrum(key)->name;
             if (sounding == 0)
                 none.push_back(name);
             else if (sounding < 127)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Limits.h"
 #include "WavFileWriter.h"
 
 namespace tamohost {
@@ -52,11 +53,11 @@ constexpr uint32_t kMinSampleRate = 8000;
 constexpr uint32_t kMaxSampleRate = 768000;
 constexpr int32_t kMaxBlockSize = 8192;
 constexpr double kMaxTailSeconds = 60.0;
-constexpr int32_t kMaxPadOption = 18;
+constexpr int32_t kMaxPadOption = kPadCount;
 constexpr double kMaxEditSeconds = 86400.0;
-// A program name holds 63 characters; a longer kit name would be cut short
-// and load another map than the one asked for.
-constexpr size_t kMaxKitNameLength = 63;
+// A program name holds kKitNameLength characters; a longer kit name would be
+// cut short and load another map than the one asked for.
+constexpr size_t kMaxKitNameLength = kKitNameLength;
 
 // `args` without the program name. False with a message on a bad command line;
 // a request for help gives HostCommand::Help with the text to print.

@@ -10,28 +10,6 @@ namespace kitimport {
 
 namespace {
 
-constexpr int kFirstGmKey = 27;
-constexpr int kLastGmKey = 87;
-
-// Keys 27..87 in order.
-const GmDrum kGmDrums[] = {
-    {"HighQ", 3},   {"Slap", 4},    {"ScrPush", 4},  {"ScrPull", 4},  {"Sticks", 3},
-    {"SqClick", 3}, {"MetClk", 3},  {"MetBell", 16}, {"KickAc", 1},   {"Kick", 1},
-    {"SStick", 3},  {"Snare", 2},   {"Clap", 4},     {"Snare2", 2},   {"FlTomL", 8},
-    {"HHCl", 5},    {"FlTomH", 9},  {"HHPed", 6},    {"TomLo", 10},   {"HHOp", 7},
-    {"TomLM", 11},  {"TomHM", 12},  {"Crash", 14},   {"TomHi", 13},   {"Ride", 15},
-    {"China", 14},  {"RBell", 16},  {"Tamb", 17},    {"Splash", 14},  {"Cowbell", 18},
-    {"Crash2", 14}, {"Vibra", 17},  {"Ride2", 15},   {"BongoH", 13},  {"BongoL", 12},
-    {"CongaM", 11}, {"CongaH", 11}, {"CongaL", 10},  {"TimbH", 12},   {"TimbL", 10},
-    {"AgogoH", 18}, {"AgogoL", 18}, {"Cabasa", 17},  {"Maracas", 17}, {"WhistS", 17},
-    {"WhistL", 17}, {"GuiroS", 17}, {"GuiroL", 17},  {"Claves", 3},   {"WoodH", 3},
-    {"WoodL", 3},   {"CuicaM", 11}, {"CuicaO", 11},  {"TriM", 16},    {"TriO", 16},
-    {"Shaker", 17}, {"JBell", 17},  {"BellTr", 16},  {"Castan", 4},   {"SurdoM", 8},
-    {"SurdoO", 8},
-};
-static_assert(sizeof kGmDrums / sizeof kGmDrums[0] == kLastGmKey - kFirstGmKey + 1,
-              "one entry per key");
-
 // A pattern of one or two words; a word ending in '*' matches any word it
 // begins. The more words a pattern matches, the more it says: "ride bell"
 // is a bell, "bass drum" a kick, before "ride" or "drum" alone.
@@ -93,9 +71,8 @@ bool hasAnyWord(const std::vector<std::string>& words, std::initializer_list<con
 } // namespace
 
 GmDrum gmDrum(int key) {
-    if (key < kFirstGmKey || key > kLastGmKey)
-        return {nullptr, 0};
-    return kGmDrums[key - kFirstGmKey];
+    const mapfile::GmDrum* drum = mapfile::gmDrum(key);
+    return drum != nullptr ? GmDrum{drum->label, drum->pad} : GmDrum{nullptr, 0};
 }
 
 std::vector<std::string> nameWords(const std::string& name) {

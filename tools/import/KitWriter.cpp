@@ -25,16 +25,13 @@ namespace kitimport {
 
 namespace fs = std::filesystem;
 
-static_assert(kMaxSetMembers == static_cast<size_t>(kMaxAlternatives),
-              "a set as large as the module's map reader keeps");
-
 namespace {
 
 constexpr int kLowestKey = 1; // key 0 is in no zone of the map
-constexpr int kHighestKey = 127;
-constexpr int kKeyCount = 128;
-constexpr double kLeastGain = 0.0001; // the map reads 0 as 1.0
-constexpr double kMostGain = 7.999;   // and 8 or more as 1.0 too
+constexpr int kHighestKey = kMidiKeyCount - 1;
+constexpr int kKeyCount = kMidiKeyCount;
+constexpr double kLeastGain = 0.0001;                // the map reads 0 as 1.0
+constexpr double kMostGain = kZoneGainLimit - 0.001; // and the limit or more as 1.0 too
 constexpr size_t kMaxStem = 40;
 constexpr char kImportFolder[] = "Kits\\Imported";
 
@@ -174,7 +171,9 @@ int padOf(const Instrument& instrument) {
     else if (byKey.pad != 0)
         pad = byKey.pad;
     else
-        pad = gmDrum(std::clamp(instrument.rootKey, 27, 87)).pad;
+        pad = gmDrum(
+                  std::clamp(instrument.rootKey, mapfile::kFirstGmDrumKey, mapfile::kLastGmDrumKey))
+                  .pad;
     const bool hat = instrument.hihat || isHatPad(byName);
     if (hat && !isHatPad(pad))
         pad = isHatPad(byName) ? byName : kFirstHatPad;

@@ -9,19 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "Common/Limits.h"
 #include "KitDescription.h"
 
 namespace kitimport {
 
-// Longest zone name that fits a pad label of the editor.
-constexpr size_t kMaxZoneName = 7;
-// Longest kit name the module keeps.
-constexpr size_t kMaxKitName = 63;
-// Voice group of the three hi-hats; choke groups of the source follow it.
-constexpr int kHatGroup = 1;
-constexpr int kLastGroup = 31;
-// Members of one set of alternatives the module's map reader keeps.
-constexpr size_t kMaxSetMembers = 16;
+// The module's limits as the writer counts them. Choke groups of the source
+// follow the hi-hats' group (kHatGroup).
+constexpr size_t kMaxZoneName = kPadLabelLength; // fits a pad label of the editor
+constexpr size_t kMaxKitName = kKitNameLength;
+constexpr int kLastGroup = kVoiceGroupCount - 1;
+constexpr size_t kMaxSetMembers = kMaxAlternatives; // kept in one set by the map reader
 
 struct PlannedZone {
     int pad = 1; // 1-based, as the map writes it

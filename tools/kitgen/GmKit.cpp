@@ -1,6 +1,8 @@
 #include "GmKit.h"
 
+#include "Common/Limits.h"
 #include "EffectSynth.h"
+#include "GmDrums.h"
 #include "SoundMeasures.h"
 #include "SynthMath.h"
 
@@ -8,7 +10,6 @@ namespace kitgen {
 
 namespace {
 
-constexpr int kHatGroup = 1;
 // The hardest layer of every sound peaks here before balancing, which
 // leaves the demo groove's piled-up hits room under full scale at the
 // module's default volume.
@@ -38,11 +39,10 @@ const Layer kOneLayer[] = {{1, 127, 1.0}};
 
 enum class Layers { One, Two, Four };
 
+// A slot's pad and pad label are those of its key in the General MIDI table.
 struct SlotInfo {
     Slot slot;
-    int pad;
     int root;
-    const char* name; // pad label
     const char* stem; // file name
     bool drum;        // kicks and toms: the kit's drum format
     bool extra;
@@ -51,32 +51,41 @@ struct SlotInfo {
 };
 
 const SlotInfo kSlots[] = {
-    {Slot::Kick, 1, 36, "Kick", "Kick", true, false, Layers::Four, false},
-    // Key 35 holds pad 1's first cells, so its name is the pad's label.
-    {Slot::BassDrum, 1, 35, "Kick", "BassDrum", true, false, Layers::Four, false},
-    {Slot::Snare, 2, 38, "Snare", "Snare", false, false, Layers::Four, false},
-    {Slot::Snare2, 2, 40, "Snare2", "Snare2", false, true, Layers::Four, false},
-    {Slot::SideStick, 3, 37, "SStick", "SideStick", false, false, Layers::Two, false},
-    {Slot::Clap, 4, 39, "Clap", "Clap", false, false, Layers::One, false},
-    {Slot::HatClosed, 5, 42, "HHCl", "HatClosed", false, false, Layers::Four, false},
-    {Slot::HatPedal, 6, 44, "HHPed", "HatPedal", false, false, Layers::Four, false},
-    {Slot::HatOpen, 7, 46, "HHOp", "HatOpen", false, false, Layers::Four, false},
-    {Slot::Tom1, 8, 41, "FlTomL", "Tom1", true, false, Layers::Four, false},
-    {Slot::Tom2, 9, 43, "FlTomH", "Tom2", true, false, Layers::Four, false},
-    {Slot::Tom3, 10, 45, "TomLo", "Tom3", true, false, Layers::Four, false},
-    {Slot::Tom4, 11, 47, "TomLM", "Tom4", true, false, Layers::Four, false},
-    {Slot::Tom5, 12, 48, "TomHM", "Tom5", true, false, Layers::Four, false},
-    {Slot::Tom6, 13, 50, "TomHi", "Tom6", true, false, Layers::Four, false},
-    {Slot::Crash, 14, 49, "Crash", "Crash", false, false, Layers::Four, true},
-    {Slot::China, 14, 52, "China", "China", false, true, Layers::Four, true},
-    {Slot::Splash, 14, 55, "Splash", "Splash", false, true, Layers::Four, true},
-    {Slot::Crash2, 14, 57, "Crash2", "Crash2", false, true, Layers::Four, true},
-    {Slot::Ride, 15, 51, "Ride", "Ride", false, false, Layers::Four, true},
-    {Slot::Ride2, 15, 59, "Ride2", "Ride2", false, true, Layers::Four, true},
-    {Slot::RideBell, 16, 53, "RBell", "RideBell", false, false, Layers::Four, true},
-    {Slot::Tambourine, 17, 54, "Tamb", "Tambourine", false, false, Layers::One, false},
-    {Slot::Cowbell, 18, 56, "Cowbell", "Cowbell", false, false, Layers::One, false},
+    {Slot::Kick, 36, "Kick", true, false, Layers::Four, false},
+    {Slot::BassDrum, 35, "BassDrum", true, false, Layers::Four, false},
+    {Slot::Snare, 38, "Snare", false, false, Layers::Four, false},
+    {Slot::Snare2, 40, "Snare2", false, true, Layers::Four, false},
+    {Slot::SideStick, 37, "SideStick", false, false, Layers::Two, false},
+    {Slot::Clap, 39, "Clap", false, false, Layers::One, false},
+    {Slot::HatClosed, 42, "HatClosed", false, false, Layers::Four, false},
+    {Slot::HatPedal, 44, "HatPedal", false, false, Layers::Four, false},
+    {Slot::HatOpen, 46, "HatOpen", false, false, Layers::Four, false},
+    {Slot::Tom1, 41, "Tom1", true, false, Layers::Four, false},
+    {Slot::Tom2, 43, "Tom2", true, false, Layers::Four, false},
+    {Slot::Tom3, 45, "Tom3", true, false, Layers::Four, false},
+    {Slot::Tom4, 47, "Tom4", true, false, Layers::Four, false},
+    {Slot::Tom5, 48, "Tom5", true, false, Layers::Four, false},
+    {Slot::Tom6, 50, "Tom6", true, false, Layers::Four, false},
+    {Slot::Crash, 49, "Crash", false, false, Layers::Four, true},
+    {Slot::China, 52, "China", false, true, Layers::Four, true},
+    {Slot::Splash, 55, "Splash", false, true, Layers::Four, true},
+    {Slot::Crash2, 57, "Crash2", false, true, Layers::Four, true},
+    {Slot::Ride, 51, "Ride", false, false, Layers::Four, true},
+    {Slot::Ride2, 59, "Ride2", false, true, Layers::Four, true},
+    {Slot::RideBell, 53, "RideBell", false, false, Layers::Four, true},
+    {Slot::Tambourine, 54, "Tambourine", false, false, Layers::One, false},
+    {Slot::Cowbell, 56, "Cowbell", false, false, Layers::One, false},
 };
+
+int padOf(const SlotInfo& info) {
+    return mapfile::gmDrum(info.root)->pad;
+}
+
+// Key 35 holds pad 1's first cells, so it carries the label of the pad's
+// kick (36) rather than its own.
+const char* labelOf(const SlotInfo& info) {
+    return mapfile::gmDrum(info.root == 35 ? 36 : info.root)->label;
+}
 
 std::vector<Layer> layersOf(Layers kind) {
     switch (kind) {
@@ -197,7 +206,7 @@ bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::
             part = p.slot == info.slot ? &p : part;
         }
         if (part == nullptr) {
-            errors.push_back(std::string(kit.mapFile) + ": no sound for " + info.name);
+            errors.push_back(std::string(kit.mapFile) + ": no sound for " + labelOf(info));
             continue;
         }
         Rendered r;
@@ -232,13 +241,13 @@ bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::
             limitLength(s, info.cymbal ? kMaxCymbalSeconds : kMaxSeconds, kMaxFadeSeconds);
             fadeIn(s);
             ZoneSpec z;
-            z.pad = info.pad;
+            z.pad = padOf(info);
             z.rootKey = z.keyLow = z.keyHigh = info.root;
             z.velocityLow = r.layers[l].velocityLow;
             z.velocityHigh = r.layers[l].velocityHigh;
-            z.name = info.name;
+            z.name = labelOf(info);
             z.fileStem = layerStem(info, l, r.layers.size());
-            if (info.pad >= 5 && info.pad <= 7) {
+            if (mapfile::isHatPad(z.pad)) {
                 z.group = kHatGroup;
                 z.groupLimit = 1;
             }

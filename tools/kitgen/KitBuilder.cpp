@@ -40,7 +40,7 @@ KitBuilder::KitBuilder(std::string mapFileName, std::string folderName, FileSink
 
 void KitBuilder::check(const ZoneSpec& z) {
     const std::string where = mapFile + " zone " + z.name + ": ";
-    if (z.pad < 1 || z.pad > 18) {
+    if (z.pad < 1 || z.pad > kPadCount) {
         problems.push_back(where + "pad out of range");
     }
     if (z.name.size() > kMaxZoneName || !isMapText(z.name)) {
@@ -55,7 +55,7 @@ void KitBuilder::check(const ZoneSpec& z) {
     if (!(1 <= z.velocityLow && z.velocityLow <= z.velocityHigh && z.velocityHigh <= 127)) {
         problems.push_back(where + "bad velocity range");
     }
-    if (z.group < 0 || z.group > 31 || z.groupLimit < 0) {
+    if (z.group < 0 || z.group >= kVoiceGroupCount || z.groupLimit < 0) {
         problems.push_back(where + "bad group");
     }
     for (const std::string& s : stems) {

@@ -9,6 +9,7 @@
 // nothing else; the sample folder is relative to the module's folder and
 // uses backslashes; a zone's root key lies inside its key range.
 
+#include "Common/Limits.h"
 #include "SampleMapWriter.h"
 #include "SampleWriter.h"
 #include "Sound.h"
@@ -40,7 +41,7 @@ struct ZoneSpec {
 };
 
 // Longest zone name that fits the editor's pad label.
-constexpr std::size_t kMaxZoneName = 7;
+constexpr std::size_t kMaxZoneName = kPadLabelLength;
 
 class KitBuilder {
   public:
