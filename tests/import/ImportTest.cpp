@@ -272,24 +272,28 @@ TEST_F(ImportTest, HydrogenKitFileOfAnotherNameIsTheFileRead) {
 
 TEST_F(ImportTest, MissingSamplesAndMutedOrSilentInstrumentsAreLeftOutAndReported) {
     std::string xml = kComponentKit;
-    // The open hat is muted, the shaker silent; the hard snare's file and
-    // the closed hat's (its only one) are not there; the kick's cannot be read.
+    // The open hat is muted, the shaker silent; the closed hat's only file
+    // is not there, the hard snare's cannot be read, and the kick's has a
+    // rate no conversion reaches.
     xml.replace(xml.find("<name>Hat Open</name>"), 21,
                 "<name>Hat Open</name><isMuted>true</isMuted>");
     xml.replace(xml.find("<name>Shaker</name><volume>1</volume>"), 37,
                 "<name>Shaker</name><volume>0</volume>");
     source.write("kit/drumkit.xml", xml);
-    source.write("kit/kick.wav", "not a sound");
+    source.write("kit/kick.wav", testfiles::wave16(std::vector<int16_t>(100, 900), 1, 50));
     source.write("kit/snare soft.wav", levelSample(0.2));
+    source.write("kit/snare hard.wav", "not a sound");
     source.write("kit/hat open.wav", levelSample(0.4));
     source.write("kit/shaker.wav", levelSample(0.25));
     ASSERT_EQ(import({source.file("kit"), "--name", "Gaps"}), 0) << err.str();
     const std::string report = out.str();
     for (const char* line :
-         {"Snare: sample snare hard.wav is missing from", "its layer is left out",
+         {"Snare: sample snare hard.wav cannot be read", "its layer is left out",
+          "Hat Closed: sample hat closed.wav is missing from",
           "Hat Closed: no sample of it is there; the instrument is left out",
           "Hat Open: muted in the kit; left out", "Shaker: silent (volume or gain 0); left out",
-          "Kick: sample kick.wav cannot be read", "Kick: no sample of it can be read",
+          "Kick: sample kick.wav cannot be read (its rate of 50 Hz cannot be converted)",
+          "Kick: no sample of it can be read",
           "playing: Velocity 1 plays the kit's dynamics as Hydrogen does"})
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
     // The soft snare plays every velocity.

@@ -85,6 +85,13 @@ bool readSoundFile(const std::string& path, SampleAudio* audio, std::string* err
 
 namespace {
 
+// libsamplerate converts by at most 256 times either way; beyond that (or
+// for a rate of 0 or less, which a file may claim) there is no conversion,
+// and the frames it would make are bounded as read frames are.
+bool convertibleRate(int rate) {
+    return rate >= kResampleRate / 256 && rate <= kResampleRate * 256;
+}
+
 // Empty when libsndfile opens the file and finds frames of a shape a kit
 // sample may have; else why not.
 std::string unreadableBecause(const std::string& path) {
@@ -95,6 +102,10 @@ std::string unreadableBecause(const std::string& path) {
     sf_close(file);
     if (info.channels < 1 || info.frames <= 0 || info.frames > kMaxFrames || info.samplerate <= 0)
         return "it holds no frames a kit can play";
+    if ((info.samplerate < kLowestKeptRate || info.samplerate > kHighestKeptRate) &&
+        (!convertibleRate(info.samplerate) ||
+         static_cast<double>(info.frames) * kResampleRate / info.samplerate > kMaxFrames))
+        return "its rate of " + std::to_string(info.samplerate) + " Hz cannot be converted";
     return "";
 }
 
@@ -206,8 +217,16 @@ bool fitSample(SampleAudio* audio, std::string* error) {
     }
     if (audio->rate >= kLowestKeptRate && audio->rate <= kHighestKeptRate)
         return true;
+    if (!convertibleRate(audio->rate)) {
+        *error = "a sample at " + std::to_string(audio->rate) + " Hz cannot be converted";
+        return false;
+    }
     const double ratio = static_cast<double>(kResampleRate) / audio->rate;
     const long inFrames = static_cast<long>(audio->frames.size() / audio->channels);
+    if (static_cast<double>(inFrames) * ratio > static_cast<double>(kMaxFrames)) {
+        *error = "a sample converted from " + std::to_string(audio->rate) + " Hz is too long";
+        return false;
+    }
     const long outCapacity = static_cast<long>(std::ceil(inFrames * ratio)) + 16;
     std::vector<float> out(static_cast<size_t>(outCapacity) * audio->channels);
     SRC_DATA data{};

@@ -360,7 +360,8 @@ ZoneValues zoneOf(const std::vector<GeneratorValue>& generators, const ZoneValue
 std::shared_ptr<SampleAudio> sampleAudio(const SoundFont& sf, uint32_t start, uint32_t end,
                                          uint32_t rate) {
     auto audio = std::make_shared<SampleAudio>();
-    audio->rate = static_cast<int>(rate);
+    // A rate no int holds is no rate (the conversion refuses 0).
+    audio->rate = rate <= 1000000000u ? static_cast<int>(rate) : 0;
     audio->channels = 1;
     const bool wide = sf.sm24.data != nullptr && sf.sm24.size >= sf.smpl.size / 2;
     audio->bits = wide ? 24 : 16;
