@@ -278,7 +278,7 @@ TEST_F(ImportTest, MissingSamplesAndMutedOrSilentInstrumentsAreLeftOutAndReporte
     xml.replace(xml.find("<name>Hat Open</name>"), 21,
                 "<name>Hat Open</name><isMuted>true</isMuted>");
     xml.replace(xml.find("<name>Shaker</name><volume>1</volume>"), 37,
-                "<name>Shaker</name><volume>0</volume>");
+                "<name>Shaker&#27;[2J</name><volume>0</volume>");
     source.write("kit/drumkit.xml", xml);
     source.write("kit/kick.wav", testfiles::wave16(std::vector<int16_t>(100, 900), 1, 50));
     source.write("kit/snare soft.wav", levelSample(0.2));
@@ -291,7 +291,9 @@ TEST_F(ImportTest, MissingSamplesAndMutedOrSilentInstrumentsAreLeftOutAndReporte
          {"Snare: sample snare hard.wav cannot be read", "its layer is left out",
           "Hat Closed: sample hat closed.wav is missing from",
           "Hat Closed: no sample of it is there; the instrument is left out",
-          "Hat Open: muted in the kit; left out", "Shaker: silent (volume or gain 0); left out",
+          "Hat Open: muted in the kit; left out",
+          // A control character in a name is shown as an escape.
+          "Shaker\\x1b[2J: silent (volume or gain 0); left out",
           "Kick: sample kick.wav cannot be read (its rate of 50 Hz cannot be converted)",
           "Kick: no sample of it can be read",
           "playing: Velocity 1 plays the kit's dynamics as Hydrogen does"})

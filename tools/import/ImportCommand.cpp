@@ -299,15 +299,16 @@ int importKit(const HostOptions& options, const std::string& modulePath,
     std::string error;
     if (!kitimport::readKitSource(options.importSource, options.importPreset, &kit, &format,
                                   &error)) {
-        console.err << "tamo-host import: " << error << "\n";
+        console.err << "tamo-host import: " << kitimport::printable(error) << "\n";
         return kExitFailure;
     }
     kitimport::dropUnreadableSamples(&kit);
     KitPlan plan;
     if (!kitimport::planKit(kit, &plan, &error)) {
-        console.err << "tamo-host import: " << options.importSource << ": " << error << "\n";
+        console.err << "tamo-host import: " << kitimport::printable(options.importSource) << ": "
+                    << error << "\n";
         for (const std::string& line : plan.dropped)
-            console.err << "  " << line << "\n";
+            console.err << "  " << kitimport::printable(line) << "\n";
         return kExitFailure;
     }
     const std::string kitName =
@@ -375,14 +376,14 @@ int importKit(const HostOptions& options, const std::string& modulePath,
     }
     bar.finish();
 
-    out << "imported " << formatName(format) << " " << options.importSource << " as \"" << kitName
-        << "\"\n  map:     " << written.mapPath << "\n  samples: " << written.sampleFolder
-        << "\n\n";
+    out << "imported " << formatName(format) << " " << kitimport::printable(options.importSource)
+        << " as \"" << kitName << "\"\n  map:     " << written.mapPath
+        << "\n  samples: " << written.sampleFolder << "\n\n";
     printTable(plan, out);
     if (!plan.dropped.empty()) {
         out << "\nnot imported:\n";
         for (const std::string& line : plan.dropped)
-            out << "  " << line << "\n";
+            out << "  " << kitimport::printable(line) << "\n";
     }
 
     if (!kit.playingAdvice.empty())
@@ -411,7 +412,7 @@ int importKit(const HostOptions& options, const std::string& modulePath,
         kitimport::removeWrittenKit(written);
         console.err << "tamo-host import: the module does not play the kit as written:\n";
         for (const std::string& failure : failures)
-            console.err << "  " << failure << "\n";
+            console.err << "  " << kitimport::printable(failure) << "\n";
         console.err << "the kit was removed again\n";
         return kExitFailure;
     }
