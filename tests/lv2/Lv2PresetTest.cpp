@@ -1,7 +1,7 @@
 // Kits as LV2 presets, through lilv as hosts' preset menus use them: the
 // bundle's 20 programs, and the preset an import writes into a fresh home's
 // ~/.lv2, which plays the imported kit from the user's kit folder exactly as
-// `tamo-host render --kit NAME` does. Then `kits` lists the kit and
+// `tamo-host render --kit NAME` does; a kit chosen by name is found there too. Then `kits` lists the kit and
 // `remove-kit` removes what the import wrote and nothing else.
 #include <gtest/gtest.h>
 
@@ -168,6 +168,17 @@ TEST_F(FreshHomeTest, AnImportedKitIsAPresetThatPlaysAsRenderWithTheKitDoes) {
     EXPECT_EQ(loadedMap(plugin), "Eight Oh Eight.txt");
     ASSERT_TRUE(plugin.applyPreset(real));
     EXPECT_EQ(loadedMap(plugin), "GM Real Drumset.txt");
+
+    // A map chosen by its kit's name is looked for as a program's is; a
+    // relative path is no name and is refused.
+    plugin.setSampleMap(kKitName);
+    plugin.run(64);
+    ASSERT_TRUE(plugin.settle(64));
+    EXPECT_EQ(loadedMap(plugin), "Eight Oh Eight.txt");
+    plugin.setSampleMap("Kits/GM Jazz Drumset.txt");
+    plugin.run(64);
+    ASSERT_TRUE(plugin.settle(64));
+    EXPECT_EQ(loadedMap(plugin), "Eight Oh Eight.txt");
 }
 
 TEST_F(FreshHomeTest, KitsListsTheKitAndRemoveKitTakesOnlyWhatTheImportWrote) {
