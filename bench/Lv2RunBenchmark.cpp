@@ -122,16 +122,15 @@ class Plugin {
   public:
     Plugin(LilvWorld* world, const LilvPlugin* plugin) : plugin_(plugin) {
         UridMap& map = urids();
-        options_ = {
-            {LV2_OPTIONS_INSTANCE, 0, map.map(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t),
-             map.map(LV2_ATOM__Int), &minBlock_},
-            {LV2_OPTIONS_INSTANCE, 0, map.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
-             map.map(LV2_ATOM__Int), &maxBlock_},
-            {LV2_OPTIONS_INSTANCE, 0, map.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t),
-             map.map(LV2_ATOM__Int), &maxBlock_},
-            {LV2_OPTIONS_INSTANCE, 0, map.map(LV2_PARAMETERS__sampleRate), sizeof(float),
-             map.map(LV2_ATOM__Float), &rate_},
-            {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
+        options_ = {{LV2_OPTIONS_INSTANCE, 0, map.map(LV2_BUF_SIZE__minBlockLength),
+                     sizeof(int32_t), map.map(LV2_ATOM__Int), &minBlock_},
+                    {LV2_OPTIONS_INSTANCE, 0, map.map(LV2_BUF_SIZE__maxBlockLength),
+                     sizeof(int32_t), map.map(LV2_ATOM__Int), &maxBlock_},
+                    {LV2_OPTIONS_INSTANCE, 0, map.map(LV2_BUF_SIZE__nominalBlockLength),
+                     sizeof(int32_t), map.map(LV2_ATOM__Int), &maxBlock_},
+                    {LV2_OPTIONS_INSTANCE, 0, map.map(LV2_PARAMETERS__sampleRate), sizeof(float),
+                     map.map(LV2_ATOM__Float), &rate_},
+                    {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
         schedule_.handle = this;
         schedule_.schedule_work = [](LV2_Worker_Schedule_Handle handle, uint32_t size,
                                      const void* data) {
@@ -260,8 +259,8 @@ class Plugin {
         // Work answers go in after the block, as a host delivers them.
         if (worker_ != nullptr && worker_->work_response != nullptr)
             for (const auto& answer : answers_)
-                worker_->work_response(lilv_instance_get_handle(instance_),
-                                       uint32_t(answer.size()), answer.data());
+                worker_->work_response(lilv_instance_get_handle(instance_), uint32_t(answer.size()),
+                                       answer.data());
         answers_.clear();
     }
 

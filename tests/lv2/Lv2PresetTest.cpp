@@ -1,8 +1,8 @@
 // Kits as LV2 presets, through lilv as hosts' preset menus use them: the
 // bundle's 20 programs, and the preset an import writes into a fresh home's
 // ~/.lv2, which plays the imported kit from the user's kit folder exactly as
-// `tamo-host render --kit NAME` does; a kit chosen by name is found there too. Then `kits` lists the kit and
-// `remove-kit` removes what the import wrote and nothing else.
+// `tamo-host render --kit NAME` does; a kit chosen by name is found there too. Then `kits` lists
+// the kit and `remove-kit` removes what the import wrote and nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
