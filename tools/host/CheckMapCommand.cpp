@@ -350,7 +350,7 @@ class MapExplainer {
             }
             case 11:
             case 12: {
-                if (!(f.real > 0.0f && f.real < 8.0f))
+                if (!(f.real > 0.0f && double(f.real) < kZoneGainLimit))
                     note = "gain 1 instead (kept only above 0 and below 8)";
                 break;
             }
