@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -14,13 +15,17 @@
 #include <sstream>
 #include <thread>
 
+#include <fluidsynth.h>
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "HostProgram.h"
+#include "KitReaders.h"
 #include "ModuleHost.h"
+#include "SampleFile.h"
+#include "SoundFontRenderer.h"
 #include "support/AudioFileImages.h"
 #include "support/TestFiles.h"
 
@@ -34,6 +39,8 @@ constexpr int kMeasureFrame = 300; // inside the first block, after any start-up
 
 const char* const kHydrogenKitsFolder = "/usr/share/hydrogen/data/drumkits";
 const char* const kGmSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// The kit parameter that weighs velocity into a note's level.
+constexpr int32_t kVelocityParameter = 1;
 
 // A mono 16-bit sample holding one level throughout.
 std::string levelSample(double level, int channels = 1, double rightLevel = 0.0) {
@@ -514,7 +521,8 @@ std::string soundFont(const std::vector<double>& levels, const std::vector<Sf2Zo
     std::string ifil;
     put16(ifil, 2);
     put16(ifil, 1);
-    const std::string info = "INFO" + chunk("ifil", ifil) + chunk("INAM", std::string("Test\0", 5));
+    const std::string info =
+        "INFO" + chunk("ifil", ifil) + chunk("INAM", std::string("Test\0\0", 6));
     const std::string sdta = "sdta" + chunk("smpl", smpl);
     const std::string pdta =
         "pdta" + chunk("phdr", phdr) + chunk("pbag", pbag) + chunk("pmod", noModulators) +
@@ -532,20 +540,60 @@ const std::vector<Sf2Zone> kSf2Drums = {
     {54, 54, 1, 127, 0, 5, 4},
 };
 
+// The level FluidSynth renders for one note, a little after its start, as
+// the import renders it (reverb and chorus off, gain 1).
+Played fluidSynthLevel(const std::string& file, int bank, int program, int key, int velocity) {
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setnum(settings, "synth.sample-rate", 44100);
+    fluid_settings_setnum(settings, "synth.gain", 1.0);
+    fluid_settings_setint(settings, "synth.reverb.active", 0);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    const int font = fluid_synth_sfload(synth, file.c_str(), 1);
+    fluid_synth_program_select(synth, 9, font, bank, program);
+    fluid_synth_noteon(synth, 9, key, velocity);
+    std::vector<float> left(kBlock);
+    std::vector<float> right(kBlock);
+    fluid_synth_write_float(synth, kBlock, left.data(), 0, 1, right.data(), 0, 1);
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return {left[kMeasureFrame], right[kMeasureFrame]};
+}
+
 } // namespace
 
-TEST_F(ImportTest, SoundFontDrumPresetPlaysRangesAttenuationAndExclusiveClasses) {
+TEST_F(ImportTest, SoundFontDrumPresetPlaysAsFluidSynthRendersIt) {
     source.write("test.sf2", soundFont(kSf2Levels, kSf2Drums));
     ASSERT_EQ(import({source.file("test.sf2"), "--list"}), 0) << err.str();
     EXPECT_EQ(out.str(), "  0:0    Lead\n128:0    Drums\n");
 
     ASSERT_EQ(import({source.file("test.sf2"), "--name", "SF Drums"}), 0) << err.str();
+    EXPECT_NE(out.str().find("Velocity 1 plays it with FluidSynth's velocity response"),
+              std::string::npos)
+        << out.str();
     load("SF Drums");
-    expectLevel(relative(38, 40), 0.2 / 0.5, 0.2 / 0.5, "soft snare");
-    // 60 centibels of attenuation: -6 dB.
-    const double minus6dB = std::pow(10.0, -0.3);
-    expectLevel(relative(38, 100), 0.6 / 0.5 * minus6dB, 0.6 / 0.5 * minus6dB, "hard snare");
-    expectLevel(relative(39, 100), 0.3 / 0.5, 0.3 / 0.5, "clap");
+    plugin->setParameter(kVelocityParameter, 1.0f);
+    // Against the kick at full velocity, in FluidSynth and in the kit: the
+    // velocity curve, the velocity ranges (38) and the attenuation of the
+    // hard snare, each key's own sample.
+    const std::string font = source.file("test.sf2");
+    const Played reference = fluidSynthLevel(font, 128, 0, 36, 127);
+    const Played kitReference = play(36, 127);
+    const std::pair<int, int> hits[] = {{36, 127}, {36, 100}, {36, 64}, {36, 63}, {36, 30},
+                                        {36, 9},   {36, 1},   {38, 40}, {38, 63}, {38, 64},
+                                        {38, 120}, {42, 90},  {46, 50}, {54, 127}};
+    for (const auto& [key, velocity] : hits) {
+        const Played wanted = fluidSynthLevel(font, 128, 0, key, velocity);
+        const Played got = play(key, velocity);
+        const std::string what =
+            "key " + std::to_string(key) + " velocity " + std::to_string(velocity);
+        // Within a layer the kit follows velocity linearly, FluidSynth by its
+        // curve: they part by less than half a layer step.
+        EXPECT_NEAR(20.0 * std::log10(got.left / kitReference.left),
+                    20.0 * std::log10(wanted.left / reference.left), 0.4)
+            << what;
+        EXPECT_NEAR(got.right / got.left, wanted.right / wanted.left, 1e-3) << what;
+    }
     // Exclusive class 3 holds the hats (their group); class 5 a group of its own.
     for (const auto& record : zoneRecords("SF Drums")) {
         const std::string key = record[3];
@@ -560,8 +608,112 @@ TEST_F(ImportTest, SoundFontDrumPresetPlaysRangesAttenuationAndExclusiveClasses)
         << err.str();
     ASSERT_EQ(import({source.file("test.sf2"), "--preset", "lead", "--name", "Lead B"}), 0)
         << err.str();
-    EXPECT_EQ(zoneRecords("Lead B").size(), 1u);
     EXPECT_EQ(zoneRecords("Lead B")[0][3], "60");
+}
+
+TEST_F(ImportTest, SoundFontRenderIsTheSameWithAnyNumberOfThreads) {
+    source.write("test.sf2", soundFont(kSf2Levels, kSf2Drums));
+    kitimport::Kit one;
+    kitimport::Kit three;
+    std::string error;
+    ASSERT_TRUE(kitimport::renderSoundFontKit(source.file("test.sf2"), "", &one, &error, 1))
+        << error;
+    ASSERT_TRUE(kitimport::renderSoundFontKit(source.file("test.sf2"), "", &three, &error, 3))
+        << error;
+    ASSERT_EQ(one.instruments.size(), 6u);
+    ASSERT_EQ(three.instruments.size(), one.instruments.size());
+    for (size_t i = 0; i < one.instruments.size(); ++i) {
+        const auto& a = one.instruments[i];
+        const auto& b = three.instruments[i];
+        ASSERT_EQ(a.layers.size(), b.layers.size()) << a.name;
+        for (size_t l = 0; l < a.layers.size(); ++l) {
+            EXPECT_EQ(a.layers[l].sample.audio->frames, b.layers[l].sample.audio->frames);
+            EXPECT_EQ(a.layers[l].gain, b.layers[l].gain);
+            EXPECT_EQ(a.layers[l].velocityLow, b.layers[l].velocityLow);
+        }
+    }
+}
+
+TEST_F(ImportTest, SoundFontZonesReadDirectlyKeepEachKeysPitch) {
+    // A sample of root key 60 on keys 41-43, another on its own key 60.
+    std::vector<Sf2Zone> zones = {{41, 43, 1, 127, 0, 0, 0}, {60, 60, 1, 127, 0, 0, 1}};
+    source.write("toms.sf2", soundFont({0.5, 0.3}, zones));
+    kitimport::Kit kit;
+    std::string error;
+    ASSERT_TRUE(kitimport::readSoundFontKit(source.file("toms.sf2"), "", &kit, &error)) << error;
+    std::map<int, int> rateOfKey;
+    for (const auto& instrument : kit.instruments) {
+        ASSERT_EQ(instrument.keyLow, instrument.keyHigh) << instrument.name;
+        EXPECT_EQ(instrument.rootKey, instrument.keyLow);
+        kitimport::SampleAudio audio;
+        ASSERT_TRUE(kitimport::readSample(instrument.layers.at(0).sample, &audio, &error)) << error;
+        rateOfKey[instrument.keyLow] = audio.rate;
+    }
+    const std::map<int, int> wanted = {
+        {41, static_cast<int>(std::lround(44100 * std::pow(2.0, -19 / 12.0)))},
+        {42, static_cast<int>(std::lround(44100 * std::pow(2.0, -18 / 12.0)))},
+        {43, static_cast<int>(std::lround(44100 * std::pow(2.0, -17 / 12.0)))},
+        {60, 44100}};
+    EXPECT_EQ(rateOfKey, wanted);
+    const bool reported = std::any_of(kit.dropped.begin(), kit.dropped.end(), [](auto& line) {
+        return line.find("root key 60 outside keys 41-43") != std::string::npos;
+    });
+    EXPECT_TRUE(reported);
+}
+
+TEST(SoundFontLayers, NeighbouringLayersLieWithinAStepAndCoverEveryVelocity) {
+    struct Case {
+        const char* what;
+        double (*level)(int velocity); // dB; -infinity: silent
+        size_t leastLayers;
+        size_t mostLayers;
+    };
+    const Case cases[] = {
+        // FluidSynth's default curve: 40 log10(v / 127).
+        {"square law", [](int v) { return 40.0 * std::log10(v / 127.0); }, 35, 50},
+        // Linear in velocity, as the kit plays a layer: layers a step apart
+        // all the same (their renders are one file).
+        {"linear", [](int v) { return 20.0 * std::log10(v / 127.0); }, 20, 35},
+        // The same level at every velocity: layers a step apart for the kit.
+        {"flat", [](int) { return -6.0; }, 15, 30},
+        // Silent below 64 (a key whose only zone starts there).
+        {"from 64", [](int v) { return v < 64 ? -INFINITY : 40.0 * std::log10(v / 127.0); }, 5, 15},
+    };
+    for (const Case& c : cases) {
+        std::array<double, 128> level;
+        level.fill(-INFINITY);
+        for (int v = 1; v <= 127; ++v)
+            level[v] = c.level(v);
+        const auto layers = kitimport::velocityLayersFor(level);
+        EXPECT_GE(layers.size(), c.leastLayers) << c.what;
+        EXPECT_LE(layers.size(), c.mostLayers) << c.what;
+        int next = 1;
+        for (size_t i = 0; i < layers.size(); ++i) {
+            const auto& layer = layers[i];
+            EXPECT_EQ(layer.low, next) << c.what;
+            EXPECT_LE(layer.low, layer.rendered) << c.what;
+            EXPECT_GE(layer.high, layer.rendered) << c.what;
+            next = layer.high + 1;
+            // A step apart, or neighbouring velocities where one velocity
+            // is already more than a step.
+            if (i > 0 && layer.rendered > layers[i - 1].rendered + 1) {
+                EXPECT_LE(std::fabs(level[layer.rendered] - level[layers[i - 1].rendered]),
+                          kitimport::kLayerStepDb + 1e-9)
+                    << c.what << " at " << layer.rendered;
+            }
+            // Played linearly by velocity, each layer misses the curve by
+            // no more than a step anywhere in its range.
+            for (int v = layer.low; v <= layer.high; ++v) {
+                if (std::isfinite(level[v])) {
+                    EXPECT_LE(std::fabs(level[v] - level[layer.rendered] -
+                                        20.0 * std::log10(double(v) / layer.rendered)),
+                              kitimport::kLayerStepDb)
+                        << c.what << " velocity " << v;
+                }
+            }
+        }
+        EXPECT_EQ(next, 128) << c.what;
+    }
 }
 
 TEST_F(ImportTest, DrumGizmoKitMixesMicrophonesAndKeepsHitsAsLayers) {

@@ -30,9 +30,12 @@ bool listSoundFontPresets(const std::string& file, std::vector<SoundFontPreset>*
 
 // One preset of a SoundFont 2 file: `choice` is "BANK:PROGRAM" or a preset
 // name; empty takes the first preset of bank 128 (the drum bank), or the
-// file's first preset when it has no drum bank.
+// file's first preset when it has no drum bank. The zones are read as they
+// are: each key plays its samples at its pitch, without envelopes, filters,
+// loops or modulators (see renderSoundFontKit for the preset as a
+// synthesizer plays it). `chosen`, when given, receives the preset read.
 bool readSoundFontKit(const std::string& file, const std::string& choice, Kit* kit,
-                      std::string* error);
+                      std::string* error, SoundFontPreset* chosen = nullptr);
 
 // A DrumGizmo kit: its drumkit.xml, the instrument files it names and the
 // midimap.xml beside it; the microphone channels are mixed to stereo.

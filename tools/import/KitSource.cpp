@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "KitReaders.h"
+#include "SoundFontRenderer.h"
 
 namespace kitimport {
 
@@ -122,7 +123,7 @@ bool readKitSource(const std::string& source, const std::string& preset, Kit* ki
     case SourceFormat::Sfz:
         return readSfzKit(source, kit, error);
     case SourceFormat::SoundFont:
-        return readSoundFontKit(source, preset, kit, error);
+        return renderSoundFontKit(source, preset, kit, error);
     }
     return false;
 }

@@ -468,11 +468,15 @@ bool planKit(const Kit& kit, KitPlan* plan, std::string* error, bool alternative
                 z.velocityLow = r.low;
                 z.velocityHigh = r.high;
                 z.name = c.label;
-                // A member repeated (to weigh a random draw) plays the same file.
+                // Layers that play the very same frames share one file: a
+                // member repeated to weigh a random draw, renders that came
+                // out the same.
                 const PlannedZone* same = nullptr;
-                for (size_t k = 0; k < m && same == nullptr; ++k)
-                    if (sameSample(members[k]->sample, member.sample))
-                        same = &plan->zones[plan->zones.size() - m + k];
+                for (const PlannedZone& earlier : plan->zones)
+                    if (sameSample(earlier.layer->sample, member.sample)) {
+                        same = &earlier;
+                        break;
+                    }
                 const std::string file =
                     members.size() > 1 ? numbered + "." + std::to_string(m + 1) : numbered;
                 z.file = same != nullptr ? same->file

@@ -16,6 +16,7 @@
 
 #include "GmDrumMap.h"
 #include "KitReaders.h"
+#include "SampleFile.h"
 #include "SourceFiles.h"
 
 namespace kitimport {
@@ -40,8 +41,11 @@ enum Generator : uint16_t {
     kStartLoopCoarseOffset = 45,
     kAttenuation = 48,
     kEndLoopCoarseOffset = 50,
+    kCoarseTune = 51,
+    kFineTune = 52,
     kSampleId = 53,
     kSampleModes = 54,
+    kScaleTuning = 56,
     kExclusiveClass = 57,
     kRootKey = 58,
     kGeneratorCount = 61,
@@ -126,7 +130,10 @@ bool isHandledGenerator(uint16_t number) {
     case kStartLoopCoarseOffset:
     case kAttenuation:
     case kEndLoopCoarseOffset:
+    case kCoarseTune:
+    case kFineTune:
     case kSampleId:
+    case kScaleTuning:
     case kExclusiveClass:
     case kRootKey:
         return true;
@@ -377,6 +384,10 @@ std::shared_ptr<SampleAudio> sampleAudio(const SoundFont& sf, uint32_t start, ui
 struct FoundZone {
     Layer layer;
     int keyLow, keyHigh, rootKey;
+    // Pitch of key k against the sample's own: (k - rootKey) * keyCents
+    // plus tuneCents, in cents.
+    double keyCents = 100.0;
+    double tuneCents = 0.0;
     int exclusiveClass;
     uint16_t sampleId;
     uint16_t sampleType;
@@ -453,7 +464,7 @@ bool listSoundFontPresets(const std::string& file, std::vector<SoundFontPreset>*
 }
 
 bool readSoundFontKit(const std::string& file, const std::string& choice, Kit* kit,
-                      std::string* error) {
+                      std::string* error, SoundFontPreset* chosen) {
     SoundFont sf;
     if (!loadSoundFont(file, &sf, error))
         return false;
@@ -462,6 +473,8 @@ bool readSoundFontKit(const std::string& file, const std::string& choice, Kit* k
         return false;
     const uint8_t* header = sf.phdr.data + preset * kPresetHeaderSize;
     const std::string presetName = fixedName(header);
+    if (chosen != nullptr)
+        *chosen = {le16(header + 22), le16(header + 20), presetName};
     kit->name = fileStem(file) + " " + presetName;
     const size_t bagFirst = le16(header + 24);
     const size_t bagLast = le16(header + kPresetHeaderSize + 24);
@@ -583,7 +596,11 @@ bool readSoundFontKit(const std::string& file, const std::string& choice, Kit* k
             found.keyHigh = keyHigh;
             const int root = z.signedValue(kRootKey, -1) >= 0 ? z.signedValue(kRootKey)
                                                               : static_cast<int>(s[40]);
-            found.rootKey = root >= keyLow && root <= keyHigh ? root : keyLow;
+            found.rootKey = std::clamp(root, 0, 127);
+            found.keyCents = z.signedValue(kScaleTuning, 100);
+            found.tuneCents = 100.0 * z.signedValue(kCoarseTune) + z.signedValue(kFineTune) +
+                              100.0 * presetZone.signedValue(kCoarseTune) +
+                              presetZone.signedValue(kFineTune) + static_cast<int8_t>(s[41]);
             found.exclusiveClass = z.signedValue(kExclusiveClass);
             found.sampleId = sampleId;
             found.sampleType = sampleType;
@@ -620,10 +637,49 @@ bool readSoundFontKit(const std::string& file, const std::string& choice, Kit* k
         }
     }
 
-    std::map<std::pair<int, int>, size_t> instrumentOf;
+    // The module plays a sample at its own pitch on every key, so a zone
+    // whose keys sound transposed (any key but the root, or a tuning) becomes
+    // one zone per key, each with its sample declared at the rate that plays
+    // it at that key's pitch. The frames are copied only when the kit is
+    // written.
+    auto retuned = [](const SampleSource& sample, double cents) {
+        SampleSource plain = sample;
+        SampleSource shifted = sample;
+        shifted.make = [plain, cents](SampleAudio* audio, std::string* error) {
+            if (!readSample(plain, audio, error))
+                return false;
+            const double rate = audio->rate * std::pow(2.0, cents / 1200.0);
+            audio->rate = static_cast<int>(std::lround(std::clamp(rate, 1.0, 1e7)));
+            return true;
+        };
+        return shifted;
+    };
+    std::vector<FoundZone> keyed;
     for (const FoundZone& zone : zones) {
         if (zone.used)
             continue;
+        const bool atItsPitch =
+            zone.keyLow == zone.keyHigh && zone.rootKey == zone.keyLow && zone.tuneCents == 0.0;
+        if (atItsPitch) {
+            keyed.push_back(zone);
+            continue;
+        }
+        if (zone.rootKey < zone.keyLow || zone.rootKey > zone.keyHigh)
+            kit->dropped.push_back(zone.instrumentName + ": sample " + zone.sampleName +
+                                   " has root key " + std::to_string(zone.rootKey) +
+                                   " outside keys " + keyText(zone.keyLow, zone.keyHigh) +
+                                   "; each key keeps its pitch");
+        for (int key = zone.keyLow; key <= zone.keyHigh; ++key) {
+            FoundZone one = zone;
+            const double cents = (key - zone.rootKey) * zone.keyCents + zone.tuneCents;
+            one.layer.sample = retuned(zone.layer.sample, cents);
+            one.keyLow = one.keyHigh = one.rootKey = key;
+            keyed.push_back(std::move(one));
+        }
+    }
+
+    std::map<std::pair<int, int>, size_t> instrumentOf;
+    for (const FoundZone& zone : keyed) {
         const auto range = std::make_pair(zone.keyLow, zone.keyHigh);
         auto found = instrumentOf.find(range);
         if (found == instrumentOf.end()) {
