@@ -139,6 +139,110 @@ int fileChannel(const std::string& text) {
     return parseInteger(text, 1, 1 << 16, &channel) ? channel : 0;
 }
 
+// A velocity layer: its range and the hits a note on it draws from.
+struct ChosenLayer {
+    std::vector<const HitSample*> hits;
+    int low = 1;
+    int high = 127;
+};
+
+// Hits chosen by power: runs of neighbouring powers, as even in count as
+// they come, up to kMaxLayers layers.
+std::vector<ChosenLayer> layersByPower(const std::vector<const HitSample*>& present,
+                                       const std::string& name, Kit* kit) {
+    std::vector<ChosenLayer> chosen;
+    std::vector<const HitSample*> sorted = present;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](auto* a, auto* b) { return a->power < b->power; });
+    const size_t layerCount = std::min(kMaxLayers, sorted.size());
+    size_t left = 0;
+    for (size_t i = 0; i < layerCount; ++i) {
+        const size_t right = (i + 1) * sorted.size() / layerCount;
+        ChosenLayer layer;
+        layer.hits.assign(sorted.begin() + static_cast<long>(left),
+                          sorted.begin() + static_cast<long>(right));
+        if (layer.hits.size() > kMaxSetMembers) {
+            kit->dropped.push_back(name + ": " +
+                                   std::to_string(layer.hits.size() - kMaxSetMembers) +
+                                   " hits of similar power not imported (a set holds " +
+                                   std::to_string(kMaxSetMembers) + ")");
+            // Spread the kept ones over the run.
+            std::vector<const HitSample*> spread;
+            for (size_t k = 0; k < kMaxSetMembers; ++k)
+                spread.push_back(layer.hits[k * layer.hits.size() / kMaxSetMembers]);
+            layer.hits = spread;
+        }
+        chosen.push_back(layer);
+        left = right;
+    }
+    // A layer's velocities end half way between its loudest hit and
+    // the next layer's softest, by power relative to the loudest hit.
+    const double top = chosen.empty() ? 1.0 : std::max(sorted.back()->power, 1e-12);
+    int low = 1;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        int high = 127;
+        if (i + 1 < chosen.size()) {
+            const double boundary =
+                (chosen[i].hits.back()->power + chosen[i + 1].hits.front()->power) / 2.0;
+            int at = low;
+            checkedInteger(boundary / top * 127.0, low, 126, &at);
+            high = std::clamp(at, low, 126);
+        }
+        chosen[i].low = low;
+        chosen[i].high = high;
+        low = high + 1;
+        if (low > 127) {
+            chosen.resize(i + 1);
+            chosen.back().high = 127;
+            break;
+        }
+    }
+    return chosen;
+}
+
+// Hits chosen by the velocity ranges of an older instrument file, the
+// sample references of each range its set.
+std::vector<ChosenLayer> layersByVelocity(const pugi::xml_node& instrument,
+                                          const std::vector<const HitSample*>& present,
+                                          const std::vector<HitSample>& hits,
+                                          const std::string& name,
+                                          const std::string& instrumentPath, Kit* kit) {
+    std::vector<ChosenLayer> chosen;
+    for (pugi::xml_node v : instrument.child("velocities").children("velocity")) {
+        ChosenLayer layer;
+        for (pugi::xml_node refNode : v.children("sampleref")) {
+            const std::string ref = refNode.attribute("name").as_string();
+            auto hit = std::find_if(present.begin(), present.end(),
+                                    [&](const HitSample* h) { return h->name == ref; });
+            if (hit != present.end() && layer.hits.size() < kMaxSetMembers)
+                layer.hits.push_back(*hit);
+            else if (hit != present.end())
+                kit->dropped.push_back(name + ": hit " + printable(ref) +
+                                       " not imported (a set holds " +
+                                       std::to_string(kMaxSetMembers) + ")");
+            else if (std::none_of(hits.begin(), hits.end(),
+                                  [&](const HitSample& h) { return h.name == ref; }))
+                kit->dropped.push_back(instrumentPath +
+                                       ": a velocity range names the "
+                                       "unknown sample " +
+                                       printable(ref));
+        }
+        double lower = 0.0;
+        double upper = 1.0;
+        parseNumber(v.attribute("lower").as_string("0"), &lower);
+        parseNumber(v.attribute("upper").as_string("1"), &upper);
+        int low = 1;
+        int high = 127;
+        checkedInteger(std::ceil(std::clamp(lower, 0.0, 1.0) * 127.0 - 1e-9), 1, 127, &low);
+        checkedInteger(std::floor(std::clamp(upper, 0.0, 1.0) * 127.0 + 1e-9), 0, 127, &high);
+        layer.low = std::max(1, low);
+        layer.high = high;
+        if (!layer.hits.empty())
+            chosen.push_back(layer);
+    }
+    return chosen;
+}
+
 // The MIDI notes of each instrument, from midimap.xml or another midimap
 // file beside the kit.
 bool readMidiMap(const std::string& folder, std::multimap<std::string, int>* notes,
@@ -312,96 +416,9 @@ bool readDrumGizmoKit(const std::string& drumkitFile, Kit* kit, std::string* err
                 present.push_back(&hit);
         }
 
-        // The velocity layers: each a range and the hits a note draws from.
-        struct ChosenLayer {
-            std::vector<const HitSample*> hits;
-            int low = 1;
-            int high = 127;
-        };
-        std::vector<ChosenLayer> chosen;
-        if (byPower) {
-            std::vector<const HitSample*> sorted = present;
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [](auto* a, auto* b) { return a->power < b->power; });
-            // Runs of neighbouring powers, as even in count as they come.
-            const size_t layerCount = std::min(kMaxLayers, sorted.size());
-            size_t left = 0;
-            for (size_t i = 0; i < layerCount; ++i) {
-                const size_t right = (i + 1) * sorted.size() / layerCount;
-                ChosenLayer layer;
-                layer.hits.assign(sorted.begin() + static_cast<long>(left),
-                                  sorted.begin() + static_cast<long>(right));
-                if (layer.hits.size() > kMaxSetMembers) {
-                    kit->dropped.push_back(name + ": " +
-                                           std::to_string(layer.hits.size() - kMaxSetMembers) +
-                                           " hits of similar power not imported (a set holds " +
-                                           std::to_string(kMaxSetMembers) + ")");
-                    // Spread the kept ones over the run.
-                    std::vector<const HitSample*> spread;
-                    for (size_t k = 0; k < kMaxSetMembers; ++k)
-                        spread.push_back(layer.hits[k * layer.hits.size() / kMaxSetMembers]);
-                    layer.hits = spread;
-                }
-                chosen.push_back(layer);
-                left = right;
-            }
-            // A layer's velocities end half way between its loudest hit and
-            // the next layer's softest, by power relative to the loudest hit.
-            const double top = chosen.empty() ? 1.0 : std::max(sorted.back()->power, 1e-12);
-            int low = 1;
-            for (size_t i = 0; i < chosen.size(); ++i) {
-                int high = 127;
-                if (i + 1 < chosen.size()) {
-                    const double boundary =
-                        (chosen[i].hits.back()->power + chosen[i + 1].hits.front()->power) / 2.0;
-                    int at = low;
-                    checkedInteger(boundary / top * 127.0, low, 126, &at);
-                    high = std::clamp(at, low, 126);
-                }
-                chosen[i].low = low;
-                chosen[i].high = high;
-                low = high + 1;
-                if (low > 127) {
-                    chosen.resize(i + 1);
-                    chosen.back().high = 127;
-                    break;
-                }
-            }
-        } else {
-            for (pugi::xml_node v : instrument.child("velocities").children("velocity")) {
-                ChosenLayer layer;
-                for (pugi::xml_node refNode : v.children("sampleref")) {
-                    const std::string ref = refNode.attribute("name").as_string();
-                    auto hit = std::find_if(present.begin(), present.end(),
-                                            [&](const HitSample* h) { return h->name == ref; });
-                    if (hit != present.end() && layer.hits.size() < kMaxSetMembers)
-                        layer.hits.push_back(*hit);
-                    else if (hit != present.end())
-                        kit->dropped.push_back(name + ": hit " + printable(ref) +
-                                               " not imported (a set holds " +
-                                               std::to_string(kMaxSetMembers) + ")");
-                    else if (std::none_of(hits.begin(), hits.end(),
-                                          [&](const HitSample& h) { return h.name == ref; }))
-                        kit->dropped.push_back(instrumentPath +
-                                               ": a velocity range names the "
-                                               "unknown sample " +
-                                               printable(ref));
-                }
-                double lower = 0.0;
-                double upper = 1.0;
-                parseNumber(v.attribute("lower").as_string("0"), &lower);
-                parseNumber(v.attribute("upper").as_string("1"), &upper);
-                int low = 1;
-                int high = 127;
-                checkedInteger(std::ceil(std::clamp(lower, 0.0, 1.0) * 127.0 - 1e-9), 1, 127, &low);
-                checkedInteger(std::floor(std::clamp(upper, 0.0, 1.0) * 127.0 + 1e-9), 0, 127,
-                               &high);
-                layer.low = std::max(1, low);
-                layer.high = high;
-                if (!layer.hits.empty())
-                    chosen.push_back(layer);
-            }
-        }
+        const std::vector<ChosenLayer> chosen =
+            byPower ? layersByPower(present, name, kit)
+                    : layersByVelocity(instrument, present, hits, name, instrumentPath, kit);
         Instrument imported;
         imported.name = name;
         auto choke = chokeOf.find(name);
