@@ -22,6 +22,8 @@ namespace tamo_lv2 {
 namespace {
 
 const char kFallbackMap[] = "Drums.smps";
+// The worker's answer to a release; shorter than any load's answer.
+const uint8_t kReleasedAnswer = 1;
 
 // A native absolute path in the engine's form: a leading double backslash
 // stands for the root, every separator a backslash.
@@ -117,7 +119,10 @@ Lv2Plugin::Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedul
     }
 }
 
-Lv2Plugin::~Lv2Plugin() = default;
+Lv2Plugin::~Lv2Plugin() {
+    for (KitMap* kit : pendingReleases_)
+        DrumEngine::releaseKit(kit);
+}
 
 Lv2Plugin* Lv2Plugin::create(double sampleRate, const char* bundlePath,
                              const LV2_Feature* const* features) {
@@ -170,9 +175,13 @@ void Lv2Plugin::activate() {
         engine_.selectKit(heldKitProgram(*kitPort_, engine_.currentKit(), kProgramCount));
     if (mapPath_[0] == '\0') {
         char path[kMapPathCapacity];
+        char fallback[kMapPathCapacity];
         programMapPath(engine_.currentKit(), path, sizeof path);
+        fallbackMapPath(fallback, sizeof fallback);
+        const char* const paths[] = {path, fallback};
         LoadResult result;
-        if (loadMap(path, nullptr, generation_.load(), &result)) {
+        if (loadMap(paths, 2, generation_.load(), &result) && result.kit != nullptr) {
+            engine_.adoptKit(result.kit);
             adoptResult(result, usedSize(result));
             publishChoice(engine_.currentKit(), mapPath_);
         }
@@ -201,8 +210,9 @@ void Lv2Plugin::run(uint32_t frames) noexcept {
     if (blockEvents_.count > 0)
         engine_.handleEvents(reinterpret_cast<EventList*>(&blockEvents_));
     engine_.renderReplace(audio_, length);
-    // Outside every engine call: a host that works synchronously loads the
-    // kit from inside this request, and the load must find no audio call.
+    if (KitMap* unused = engine_.takeUnusedKit())
+        releaseLater(unused);
+    sendReleases();
     requestLoad();
     writeNotifications(frames);
 }
@@ -288,8 +298,7 @@ void Lv2Plugin::readObject(const LV2_Atom_Object& object) noexcept {
             if (key == urids_.pad)
                 atomInt32(value, urids_.atomInt, &pad);
         });
-        // During a load the key map is the worker's: the click is dropped.
-        if (pad >= 0 && pad < kPadCount && !workInFlight_)
+        if (pad >= 0 && pad < kPadCount)
             engine_.auditionPad(pad);
     } else if (type == urids_.echo) {
         int32_t enabled = 0;
@@ -306,13 +315,19 @@ void Lv2Plugin::readObject(const LV2_Atom_Object& object) noexcept {
 }
 
 // One load at a time: a change made while the worker is busy waits for its
-// answer, and only the latest one is carried out.
+// answer, and only the latest one is carried out. It also waits while the
+// engine keeps as many replaced kits as it can (quick changes under long
+// notes): their notes are faded then, so that they soon make room.
 void Lv2Plugin::requestLoad() noexcept {
     if (workInFlight_ || (wantedProgram_ < 0 && wantedPath_[0] == '\0'))
         return;
+    if (!engine_.canSwapKit()) {
+        engine_.fadeReplacedKits();
+        return;
+    }
+    request_.release = nullptr;
     request_.generation = generation_.load(std::memory_order_acquire);
     request_.program = wantedProgram_;
-    copyBounded(request_.previous, mapPath_, sizeof request_.previous);
     copyBounded(request_.path, wantedPath_, sizeof request_.path);
     wantedProgram_ = -1;
     wantedPath_[0] = '\0';
@@ -330,42 +345,70 @@ LV2_Worker_Status Lv2Plugin::work(LV2_Worker_Respond_Function respond,
     LoadRequest request;
     std::memcpy(&request, data, size);
     request.path[size - offsetof(LoadRequest, path) - 1] = '\0';
-    request.previous[sizeof request.previous - 1] = '\0';
+    if (request.release != nullptr) {
+        DrumEngine::releaseKit(request.release);
+        // Answered too, so that a host sees every request through.
+        return respond(handle, sizeof kReleasedAnswer, &kReleasedAnswer);
+    }
     // A request a restore has superseded loads nothing; it is still
     // answered, so that run() knows the worker is free again.
     bool loaded = false;
     if (request.program >= 0) {
         char path[kMapPathCapacity];
+        char fallback[kMapPathCapacity];
         {
             std::lock_guard<std::mutex> guard(loadLock_);
             programMapPath(request.program, path, sizeof path);
         }
-        loaded = loadMap(path, nullptr, request.generation, &result_);
+        fallbackMapPath(fallback, sizeof fallback);
+        const char* const paths[] = {path, fallback};
+        loaded = loadMap(paths, 2, request.generation, &result_);
     } else if (request.path[0] != '/') {
         char path[kMapPathCapacity];
         if (!kitMapPath(kitFolder_, request.path, path, sizeof path))
             path[0] = '\0';
-        loaded = loadMap(path, request.previous, request.generation, &result_);
+        const char* const paths[] = {path};
+        loaded = loadMap(paths, 1, request.generation, &result_);
     } else {
-        loaded = loadMap(request.path, request.previous, request.generation, &result_);
+        const char* const paths[] = {request.path};
+        loaded = loadMap(paths, 1, request.generation, &result_);
     }
     if (!loaded) {
+        result_.kit = nullptr;
         result_.zones = 0;
         result_.path[0] = '\0';
     }
     result_.generation = request.generation;
-    return respond(handle, usedSize(result_), &result_);
+    const LV2_Worker_Status status = respond(handle, usedSize(result_), &result_);
+    if (status != LV2_WORKER_SUCCESS)
+        DrumEngine::releaseKit(result_.kit); // never to be played
+    return status;
 }
 
 LV2_Worker_Status Lv2Plugin::workResponse(uint32_t size, const void* data) noexcept {
+    if (size == sizeof kReleasedAnswer && data != nullptr)
+        return LV2_WORKER_SUCCESS;
     workInFlight_ = false;
     if (data == nullptr || size < offsetof(LoadResult, path) + 1 || size > sizeof(LoadResult))
         return LV2_WORKER_ERR_UNKNOWN;
     const auto* result = static_cast<const LoadResult*>(data);
+    if (std::memchr(result->path, '\0', size - offsetof(LoadResult, path)) == nullptr)
+        return LV2_WORKER_ERR_UNKNOWN;
     // An answer to a request made before a restore: the restored kit stays.
-    if (result->generation != generation_.load(std::memory_order_acquire))
+    if (result->generation != generation_.load(std::memory_order_acquire)) {
+        if (result->kit != nullptr)
+            releaseLater(result->kit);
         return LV2_WORKER_SUCCESS;
-    adoptResult(*result, size);
+    }
+    if (result->kit == nullptr) {
+        // The map gave no zones: the kit stays, and the panel hears it again.
+        sendMapPath_ = sendLabels_ = sendPanelState_ = true;
+    } else if (!engine_.swapKit(result->kit)) {
+        releaseLater(result->kit);
+        return LV2_WORKER_SUCCESS;
+    } else {
+        adoptResult(*result, size);
+    }
     // A choice made meanwhile is what save() keeps until its own answer.
     if (wantedProgram_ < 0 && wantedPath_[0] == '\0')
         publishChoice(engine_.currentKit(), mapPath_);
@@ -382,6 +425,32 @@ void Lv2Plugin::adoptResult(const LoadResult& result, size_t size) noexcept {
     std::memcpy(mapPath_, result.path, pathBytes);
     mapPath_[pathBytes - 1] = '\0';
     sendMapPath_ = sendLabels_ = sendPanelState_ = true;
+}
+
+void Lv2Plugin::releaseLater(KitMap* kit) noexcept {
+    for (KitMap*& pending : pendingReleases_)
+        if (pending == nullptr) {
+            pending = kit;
+            return;
+        }
+    // No room: kept by no one. Unreachable while at most two kits wait to be
+    // replaced and one is being built.
+}
+
+void Lv2Plugin::sendReleases() noexcept {
+    for (KitMap*& pending : pendingReleases_) {
+        if (pending == nullptr)
+            continue;
+        LoadRequest release;
+        release.release = pending;
+        release.generation = 0;
+        release.program = -1;
+        release.path[0] = '\0';
+        if (schedule_->schedule_work(schedule_->handle, usedSize(release), &release) !=
+            LV2_WORKER_SUCCESS)
+            return; // again after the next block
+        pending = nullptr;
+    }
 }
 
 void Lv2Plugin::publishChoice(int32_t program, const char* path) noexcept {
@@ -403,35 +472,44 @@ void Lv2Plugin::programMapPath(int32_t program, char* path, size_t capacity) {
         path[0] = '\0';
 }
 
-bool Lv2Plugin::loadMap(const char* path, const char* fallback, uint32_t generation,
+// The kit folder's path leaves room for the name (see create).
+void Lv2Plugin::fallbackMapPath(char* path, size_t capacity) const {
+    char joined[kMapPathCapacity + sizeof kFallbackMap];
+    std::snprintf(joined, sizeof joined, "%s%s", kitFolder_, kFallbackMap);
+    copyBounded(path, joined, capacity);
+}
+
+bool Lv2Plugin::loadMap(const char* const* paths, int32_t count, uint32_t generation,
                         LoadResult* result) {
     std::lock_guard<std::mutex> guard(loadLock_);
+    result->kit = nullptr;
+    result->zones = 0;
+    result->path[0] = '\0';
     if (generation != generation_.load(std::memory_order_acquire))
         return false;
     char enginePath[kMapPathCapacity + 2];
     char resolved[kPathSize];
-    char fallbackMap[kMapPathCapacity + sizeof kFallbackMap];
-    std::snprintf(fallbackMap, sizeof fallbackMap, "%s%s", kitFolder_, kFallbackMap);
-    if (fallback == nullptr || fallback[0] == '\0')
-        fallback = fallbackMap;
-    const char* tried[] = {path, fallback, fallbackMap};
-    result->zones = 0;
-    result->path[0] = '\0';
-    for (int i = 0; i < 3; ++i) {
-        const char* candidate = tried[i];
-        if ((i > 0 && std::strcmp(candidate, tried[i - 1]) == 0) ||
+    for (int32_t i = 0; i < count && result->kit == nullptr; ++i) {
+        const char* candidate = paths[i];
+        if ((i > 0 && std::strcmp(candidate, paths[i - 1]) == 0) ||
             !engineForm(candidate, enginePath, sizeof enginePath) ||
             !platformResolvePath(enginePath, resolved, sizeof resolved) ||
             !platformNativePath(resolved, result->path, sizeof result->path) ||
-            tooLargeForAMap(resolved))
+            tooLargeForAMap(resolved)) {
+            result->path[0] = '\0';
             continue;
-        result->zones = engine_.loadKitMap(resolved, sampleRate_);
-        if (result->zones > 0)
-            break;
-        result->path[0] = '\0';
+        }
+        KitMap* kit = DrumEngine::buildKit(resolved, sampleRate_);
+        if (kit != nullptr && kit->zoneCount > 0) {
+            result->kit = kit;
+            result->zones = kit->zoneCount;
+        } else {
+            DrumEngine::releaseKit(kit);
+            result->path[0] = '\0';
+        }
     }
     for (int32_t pad = 0; pad < kPadCount; ++pad) {
-        const SampleZone* zone = engine_.padZone(pad);
+        const SampleZone* zone = result->kit != nullptr ? result->kit->padZone(pad) : nullptr;
         copyBounded(result->labels[pad], zone != nullptr ? zone->name : "",
                     sizeof result->labels[pad]);
         result->groups[pad] = zone != nullptr ? zone->group : 0;
@@ -645,9 +723,15 @@ LV2_State_Status Lv2Plugin::restore(LV2_State_Retrieve_Function retrieve, LV2_St
             copyBounded(mapPath, chosen, sizeof mapPath);
         releaseHostPath(features, absolute);
     }
+    char fallback[kMapPathCapacity];
+    fallbackMapPath(fallback, sizeof fallback);
+    const char* const paths[] = {mapPath[0] == '/' ? mapPath : programPath, programPath, fallback};
     LoadResult result;
-    if (loadMap(mapPath[0] == '/' ? mapPath : programPath, programPath, generation, &result)) {
-        adoptResult(result, usedSize(result));
+    if (loadMap(paths, 3, generation, &result)) {
+        if (result.kit != nullptr) {
+            engine_.adoptKit(result.kit);
+            adoptResult(result, usedSize(result));
+        }
         publishChoice(program, mapPath_);
     }
     return LV2_STATE_SUCCESS;

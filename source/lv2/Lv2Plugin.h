@@ -6,12 +6,14 @@
 // - instantiation (instantiate, activate, deactivate, save, restore, the
 //   destructor): may load a kit directly; never runs together with run();
 // - audio (run, work_response): never waits, locks or allocates. A kit change
-//   (the Kit port, a patch:Set of the sample map) becomes one worker request;
-//   while the worker loads, the engine's gate is taken and run() renders
-//   silence, as the module does while it loads;
-// - worker (work): loads the kit. A host may call it from inside run(); the
-//   request is therefore made after run() has left the engine, so the load
-//   never waits for the audio call that started it;
+//   (the Kit port, a patch:Set of the sample map) becomes one worker request.
+//   run() plays on meanwhile, new notes included, with the kit it has; the
+//   new kit takes over between two blocks, in work_response. Notes of the
+//   old kit play on to their end, and the worker releases the old kit once
+//   none is left;
+// - worker (work): builds the new kit aside, and releases the kits run()
+//   hands back. It never touches the engine, so a host may call it from
+//   inside run();
 // - save may come at any time beside run() and work(): it stores the kit last
 //   chosen, which run(), work_response and restore hand over through a
 //   LatestValue, so a save never waits for a load.
@@ -19,7 +21,8 @@
 // Every load carries the generation it was asked in. A restore starts a new
 // one: a load asked before it that is still on the worker is skipped or, when
 // already running, its answer is dropped, so the restored kit is the one that
-// plays, that save() stores and that patch:Get reports.
+// plays, that save() stores and that patch:Get reports; a kit built for a
+// dropped answer goes back to the worker for release.
 #pragma once
 
 #include <atomic>
@@ -68,12 +71,13 @@ struct Urids {
 // What run() asks the worker for, and what the worker answers. Only the used
 // part of `path` travels.
 struct LoadRequest {
-    uint32_t generation;             // of the kit choices the request belongs to
-    int32_t program;                 // the Kit port's program, or -1 for `path`
-    char previous[kMapPathCapacity]; // loaded again when `path` gives no zones
-    char path[kMapPathCapacity];
+    KitMap* release;             // a kit no note plays any more, to release; or null
+    uint32_t generation;         // of the kit choices the request belongs to
+    int32_t program;             // the Kit port's program, or -1 for `path`
+    char path[kMapPathCapacity]; // a map that gives no zones leaves the kit as it is
 };
 struct LoadResult {
+    KitMap* kit;         // built aside, to play from the answer on; null: the kit stays
     uint32_t generation; // the request's; an answer of an older one is dropped
     int32_t zones;
     int32_t groups[kPadCount]; // each pad's voice group, for its label's colour
@@ -116,12 +120,16 @@ class Lv2Plugin final : private EchoTarget {
     // An audition's note (from inside run()), sent at its frame.
     void echoNote(int32_t key, int32_t velocity, int32_t delta) noexcept override;
 
-    // Loads one map (native path) into the engine and fills `result`; falls
-    // back to `fallback` when the map gives no zones. False, with nothing
-    // loaded, when a restore has superseded `generation`. Not on the audio
-    // thread.
-    bool loadMap(const char* path, const char* fallback, uint32_t generation, LoadResult* result);
+    // Builds a kit from the first of `count` maps (native paths) that gives
+    // zones and fills `result`; no kit when none does. False, with no kit,
+    // when a restore has superseded `generation`. Not on the audio thread.
+    bool loadMap(const char* const* paths, int32_t count, uint32_t generation, LoadResult* result);
     void programMapPath(int32_t program, char* path, size_t capacity);
+    void fallbackMapPath(char* path, size_t capacity) const;
+    // Hands a kit to the worker for release; kept for a later block when the
+    // host cannot take the request now. Audio thread.
+    void releaseLater(KitMap* kit) noexcept;
+    void sendReleases() noexcept;
     // Takes a load's result of the current generation as the kit now loaded.
     void adoptResult(const LoadResult& result, size_t size) noexcept;
     // Hands the kit now chosen to save(): `path` empty for the program's own map.
@@ -177,6 +185,8 @@ class Lv2Plugin final : private EchoTarget {
     int32_t echoCount_ = 0;
 
     LoadRequest request_{};
+    static constexpr int32_t kMaxPendingReleases = 4;
+    KitMap* pendingReleases_[kMaxPendingReleases] = {};
     LoadResult result_{}; // the worker's, written only in work()
 
     // One loader at a time (the worker, activate, restore), and the kit

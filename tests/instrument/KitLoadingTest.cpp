@@ -228,3 +228,55 @@ TEST_F(KitLoadingTest, RenderWhileLoadingGivesSilence) {
 }
 
 } // namespace
+
+// A kit built aside and swapped in between blocks: new notes play it, notes
+// of the kit it replaced play on, and that kit comes back for release once
+// its last note has ended. Kits replaced under notes that still sound fill
+// the engine's room; fading those notes makes room again within 64 frames.
+TEST_F(KitLoadingTest, SwappedKitsWaitForTheirLastNote) {
+    writeSample("long.wav", constant(1000, 1000));
+    writeMap("Long.txt", {{1, 36, "Long", "long.wav", 1, 127, 36, 36}});
+    auto instrument = makeInstrument();
+    DrumEngine& engine = instrument->drumEngine();
+    engine.loadKitMap("Long.txt", 44100.0);
+    instrument->openEventGate();
+    const auto noteIn = [&](KitMap* kit) {
+        send(*instrument, {{0x90, 36, 127, 0}});
+        render(*instrument, 100);
+        EXPECT_EQ(newestVoice(*instrument)->kitMap(), kit);
+    };
+    KitMap* first = engine.kitMap();
+    noteIn(first);
+
+    KitMap* second = DrumEngine::buildKit("Long.txt", 44100.0);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->zoneCount, 1);
+    ASSERT_TRUE(engine.swapKit(second));
+    EXPECT_EQ(engine.takeUnusedKit(), nullptr);
+    noteIn(second);
+    EXPECT_EQ(instrument->engine()->soundingCount(), 2);
+    render(*instrument, 800); // the first note ends 900 frames after its start
+    EXPECT_EQ(engine.takeUnusedKit(), first);
+    DrumEngine::releaseKit(first);
+
+    KitMap* third = DrumEngine::buildKit("Long.txt", 44100.0);
+    ASSERT_TRUE(engine.swapKit(third));
+    noteIn(third);
+    KitMap* fourth = DrumEngine::buildKit("Long.txt", 44100.0);
+    ASSERT_TRUE(engine.swapKit(fourth)); // second and third wait now
+    EXPECT_FALSE(engine.canSwapKit());
+    KitMap* fifth = DrumEngine::buildKit("Long.txt", 44100.0);
+    EXPECT_FALSE(engine.swapKit(fifth));
+    EXPECT_EQ(engine.kitMap(), fourth);
+
+    engine.fadeReplacedKits();
+    render(*instrument, 64);
+    KitMap* unused[2] = {engine.takeUnusedKit(), engine.takeUnusedKit()};
+    EXPECT_TRUE((unused[0] == second && unused[1] == third) ||
+                (unused[0] == third && unused[1] == second));
+    render(*instrument, 1);
+    EXPECT_EQ(instrument->engine()->soundingCount(), 0);
+    EXPECT_TRUE(engine.swapKit(fifth));
+    for (KitMap* kit : unused)
+        DrumEngine::releaseKit(kit);
+}

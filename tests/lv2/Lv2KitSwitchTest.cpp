@@ -251,6 +251,79 @@ TEST_P(Lv2KitSwitch, RunNeverWaitsNorAllocatesAndTheNewKitSounds) {
     }
 }
 
+// A kit switch under sounding notes: until the new kit takes over, the
+// plug-in sounds exactly as it does without the switch (no step, no silent
+// block, the notes sent during the load heard), and the old kit's notes ring
+// on to their end after it, untouched.
+TEST_P(Lv2KitSwitch, SoundingNotesPlayOnAndNotesDuringTheLoadSound) {
+    const Switch kind = GetParam();
+    struct Note {
+        uint32_t frame;
+        uint8_t key, velocity;
+    };
+    std::vector<std::vector<Note>> schedule;
+    const auto notesOf = [](int64_t block) {
+        static const uint8_t keys[] = {49, 46, 38, 57, 36, 51, 42};
+        std::vector<Note> notes;
+        for (uint32_t frame = 17; frame < kBlock; frame += 96) {
+            const int64_t step = block * 3 + frame / 96;
+            notes.push_back({frame, keys[step % 7], uint8_t(70 + step % 50)});
+        }
+        return notes;
+    };
+    const auto play = [&](Instance& plugin, int64_t block, std::vector<float>* out) {
+        for (const Note& note : schedule[size_t(block)])
+            plugin.midi(note.frame, 0x99, note.key, note.velocity);
+        plugin.run(kBlock);
+        for (int bus = 0; bus < 6; ++bus)
+            out[bus].insert(out[bus].end(), plugin.bus(bus), plugin.bus(bus) + kBlock);
+    };
+
+    constexpr int64_t kSwitchBlock = 20;
+    std::vector<float> switched[6];
+    Instance plugin(kRate, kBlock, WorkerMode::Threaded);
+    ASSERT_TRUE(plugin.valid());
+    plugin.activate();
+    int64_t block = 0;
+    for (; block < kSwitchBlock; ++block) {
+        schedule.push_back(notesOf(block));
+        play(plugin, block, switched);
+    }
+    if (kind.byPort)
+        plugin.setKit(float(kJazzKit));
+    else
+        plugin.setSampleMap(lv2test::kitFolder() + "GM Jazz Drumset.txt");
+    // Notes go on until the worker's answer has been taken in after a block.
+    const int64_t answers = plugin.workerAnswers();
+    for (int guard = 0; guard < 200000 && plugin.workerAnswers() == answers; ++guard, ++block) {
+        schedule.push_back(notesOf(block));
+        play(plugin, block, switched);
+    }
+    const int64_t swapBlock = block;
+    ASSERT_GT(swapBlock, kSwitchBlock + 1) << "no block played during the load";
+    // Then no more notes, until the old ones have rung out.
+    int quiet = 0;
+    for (int guard = 0; guard < 8000 && quiet < 8; ++guard, ++block) {
+        schedule.push_back({});
+        play(plugin, block, switched);
+        quiet = blockSilent(plugin) ? quiet + 1 : 0;
+    }
+    ASSERT_EQ(quiet, 8) << "the old kit's notes never ended";
+
+    std::vector<float> reference[6];
+    Instance unswitched(kRate, kBlock, WorkerMode::Threaded);
+    unswitched.activate();
+    for (int64_t b = 0; b < block; ++b)
+        play(unswitched, b, reference);
+    for (int bus = 0; bus < 6; ++bus)
+        ASSERT_TRUE(switched[bus] == reference[bus]) << "out" << bus + 1;
+    // And the new kit plays from there on.
+    EXPECT_NE(noteResponse(plugin, kSnare), noteResponse(unswitched, kSnare));
+    const auto loadStart = switched[0].begin() + kSwitchBlock * kBlock;
+    EXPECT_FALSE(std::all_of(loadStart, switched[0].begin() + swapBlock * kBlock,
+                             [](float sample) { return sample == 0.0f; }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, Lv2KitSwitch, ::testing::ValuesIn(kSwitches), [](const auto& info) {
     return info.param.byPort ? "KitPort" : "MapPath";
 });
