@@ -8,9 +8,13 @@
 //
 // Only the widths that measured faster are kept: 512-bit copies of these
 // loops gained nothing on a whole render.
+//
+// ThreadSanitizer builds take the baseline copy alone: the loader runs the
+// copies' selector before the sanitizer's runtime is set up, and an
+// instrumented selector crashes there.
 #pragma once
 
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 #define TAMO_HAS_VECTOR_CLONES 1
 #define TAMO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
