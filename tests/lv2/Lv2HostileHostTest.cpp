@@ -157,7 +157,8 @@ void restore(Instance& plugin, const Items& items) {
     for (const auto& [key, item] : items) {
         auto& entry = handle.items[uri(key.c_str())];
         entry.first.reset(new uint8_t[item.bytes.size() + 1]);
-        std::memcpy(entry.first.get(), item.bytes.data(), item.bytes.size());
+        if (!item.bytes.empty())
+            std::memcpy(entry.first.get(), item.bytes.data(), item.bytes.size());
         entry.second = &item;
     }
     const LV2_State_Retrieve_Function retrieve = [](LV2_State_Handle h, uint32_t key, size_t* size,
