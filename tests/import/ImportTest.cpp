@@ -1157,4 +1157,26 @@ TEST_F(ImportTest, AlternativesOfTheSourcesBecomeSetsThatTheModulePlaysInTurn) {
     EXPECT_NEAR(static_cast<double>(robin[1]) / robin[0], 3.0, 0.01);
     EXPECT_EQ(robin[2], robin[0]);
     EXPECT_EQ(robin[3], robin[1]);
+
+    // DrumGizmo: ten hits of powers 0.1 .. 1.0 become eight layers; the two
+    // runs of two neighbouring powers are random sets.
+    std::string hits;
+    for (int i = 1; i <= 10; ++i) {
+        const std::string name = "h" + std::to_string(i);
+        hits += "<sample name=\"" + name + "\" power=\"" + std::to_string(i / 10.0) +
+                "\"><audiofile channel=\"c\" file=\"" + name + ".wav\"/></sample>";
+        source.write("dg/" + name + ".wav", levelSample(0.03 * i));
+    }
+    source.write("dg/drumkit.xml",
+                 "<drumkit><channels><channel name=\"Mono\"/></channels><instruments>"
+                 "<instrument name=\"Snare\" file=\"snare.xml\"><channelmap in=\"c\" "
+                 "out=\"Mono\"/></instrument></instruments></drumkit>");
+    source.write("dg/midimap.xml", "<midimap><map note=\"38\" instr=\"Snare\"/></midimap>");
+    source.write("dg/snare.xml",
+                 "<instrument version=\"2.0\"><samples>" + hits + "</samples></instrument>");
+    ASSERT_EQ(import({source.file("dg"), "--name", "Powers"}), 0) << err.str();
+    std::map<std::string, int> members; // set/mode -> zones
+    for (const auto& record : zoneRecords("Powers"))
+        ++members[record[14] + "/" + record[15]];
+    EXPECT_EQ(members, (std::map<std::string, int>{{"0/1", 6}, {"1/2", 2}, {"2/2", 2}}));
 }

@@ -288,6 +288,42 @@ TEST(SfzReader, NumbersThatDoNotFitLeaveTheirRegionOut) {
     EXPECT_EQ(kit.instruments[0].layers.at(0).gain, 1.0);
 }
 
+TEST(SfzReader, RoundRobinsAndRandomChoicesBecomeAlternatives) {
+    testfiles::ScratchFolder folder{"reader-sfz-sets"};
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        folder.write(name, sample());
+    folder.write("kit.sfz", "<group> key=38 seq_length=3\n"
+                            "<region> seq_position=3 sample=c.wav\n"
+                            "<region> seq_position=1 sample=a.wav\n"
+                            "<group> key=42\n"
+                            "<region> lorand=0 hirand=0.6 sample=a.wav\n"
+                            "<region> lorand=0.6 hirand=0.8 sample=b.wav\n"
+                            "<region> lorand=0.8 hirand=1 sample=c.wav\n"
+                            "<group> key=46\n"
+                            "<region> sample=a.wav\n"
+                            "<region> sample=b.wav\n");
+    Kit kit;
+    std::string error;
+    ASSERT_TRUE(kitimport::readSfzKit(folder.file("kit.sfz"), &kit, &error)) << error;
+    ASSERT_EQ(kit.instruments.size(), 3u);
+    const std::vector<std::vector<std::string>> expected = {
+        // In seq_position order; the missing second position is reported.
+        {"a.wav:1-127|c.wav"},
+        // 0.6 : 0.2 : 0.2 as 3 : 1 : 1 members.
+        {"a.wav:1-127|a.wav|a.wav|b.wav|c.wav"},
+        // Neither: the first plays, the other is reported.
+        {"a.wav:1-127"},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        Kit one;
+        one.instruments = {kit.instruments[i]};
+        EXPECT_EQ(rangesOf(one), expected[i]) << i;
+    }
+    EXPECT_EQ(kit.instruments[1].layers[0].mode, kitimport::AlternativeMode::Random);
+    EXPECT_TRUE(reports(kit, "a round robin of seq_length 3 with 2 regions"));
+    EXPECT_TRUE(reports(kit, "region 7 (b.wav): repeats the key and velocities of"));
+}
+
 TEST(SfzReader, TextsBuiltToBeSlowOrEndlessEndQuickly) {
     testfiles::ScratchFolder folder{"reader-sfz-size"};
     folder.write("a.wav", sample());

@@ -494,7 +494,7 @@ bool planKit(const Kit& kit, KitPlan* plan, std::string* error, bool alternative
                 z.group = c.group;
                 z.groupLimit = c.group != 0 ? 1 : 0;
                 z.set = set;
-                z.mode = r.layer->mode;
+                z.mode = set != 0 ? r.layer->mode : AlternativeMode::RoundRobin;
                 z.layer = &member;
                 plan->zones.push_back(z);
             }

@@ -486,6 +486,19 @@ void gatherAlternatives(std::vector<RegionLayer*> same, Kit* kit, Layer* out) {
         std::stable_sort(same.begin(), same.end(), [](const RegionLayer* a, const RegionLayer* b) {
             return a->sequencePosition < b->sequencePosition;
         });
+        // The player counts 1..seq_length and is silent on a position no
+        // region holds; the set cycles over the regions there are.
+        int length = 0;
+        for (const RegionLayer* r : same)
+            length = std::max(length, r->sequenceLength);
+        bool everyPosition = length == static_cast<int>(same.size());
+        for (size_t i = 0; i < same.size() && everyPosition; ++i)
+            everyPosition = same[i]->sequencePosition == static_cast<int>(i) + 1;
+        if (!everyPosition)
+            kit->dropped.push_back(same.front()->where + ": a round robin of seq_length " +
+                                   std::to_string(length) + " with " + std::to_string(same.size()) +
+                                   " regions on other positions; the set plays them in "
+                                   "seq_position order, without silent turns");
         *out = same.front()->layer;
         out->mode = AlternativeMode::RoundRobin;
         for (size_t i = 1; i < same.size(); ++i)
