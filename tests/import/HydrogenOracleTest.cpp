@@ -22,6 +22,7 @@
 
 #include "HostProgram.h"
 #include "ModuleHost.h"
+#include "OracleMeasures.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -43,29 +44,6 @@ struct Hit {
     int key;
     int velocity;
 };
-
-struct Stereo {
-    std::vector<float> left;
-    std::vector<float> right;
-};
-
-bool readStereo(const std::string& path, Stereo* out) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr || info.channels != 2 || info.samplerate != kRate) {
-        if (file != nullptr)
-            sf_close(file);
-        return false;
-    }
-    std::vector<float> frames(static_cast<size_t>(info.frames) * 2);
-    const sf_count_t got = sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    for (sf_count_t f = 0; f < got; ++f) {
-        out->left.push_back(frames[2 * f]);
-        out->right.push_back(frames[2 * f + 1]);
-    }
-    return true;
-}
 
 // The song: the kit's instruments as they are in drumkit.xml, one pattern
 // of two hits (beats 1 and 3) per instrument and velocity, played once in
@@ -130,128 +108,33 @@ std::string hydrogenSong(const pugi::xml_document& kit, const std::vector<Hit>& 
     return out.str();
 }
 
-void putBig(std::string& s, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        s += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void putDelta(std::string& s, uint32_t ticks) {
-    std::string bytes(1, static_cast<char>(ticks & 0x7F));
-    while ((ticks >>= 7) != 0)
-        bytes.insert(bytes.begin(), static_cast<char>(0x80 | (ticks & 0x7F)));
-    s += bytes;
-}
-
 // The same hits as a MIDI file: 480 ticks a beat, 60 beats a minute.
 std::string midiSong(const std::vector<Hit>& hits) {
     std::string track;
-    putDelta(track, 0);
+    oracle::putDelta(track, 0);
     track += "\xFF\x51\x03";
-    putBig(track, 1000000, 3);
+    oracle::putBig(track, 1000000, 3);
     for (size_t h = 0; h < hits.size(); ++h) {
-        putDelta(track, h == 0 ? 0 : 960 - 100);
+        oracle::putDelta(track, h == 0 ? 0 : 960 - 100);
         track += "\x99";
         track += static_cast<char>(hits[h].key);
         track += static_cast<char>(hits[h].velocity);
-        putDelta(track, 100);
+        oracle::putDelta(track, 100);
         track += "\x89";
         track += static_cast<char>(hits[h].key);
         track += static_cast<char>(0);
     }
-    putDelta(track, 0);
+    oracle::putDelta(track, 0);
     track += "\xFF\x2F";
     track += static_cast<char>(0);
     std::string file = "MThd";
-    putBig(file, 6, 4);
-    putBig(file, 0, 2);
-    putBig(file, 1, 2);
-    putBig(file, 480, 2);
+    oracle::putBig(file, 6, 4);
+    oracle::putBig(file, 0, 2);
+    oracle::putBig(file, 1, 2);
+    oracle::putBig(file, 480, 2);
     file += "MTrk";
-    putBig(file, static_cast<uint32_t>(track.size()), 4);
+    oracle::putBig(file, static_cast<uint32_t>(track.size()), 4);
     return file + track;
-}
-
-struct HitMeasure {
-    bool sounds = false;
-    int onset = 0;         // frames from the hit's place
-    double level = 0.0;    // dB over the first 100 ms, both sides
-    double left = 0.0;     // dB
-    double right = 0.0;    // dB
-    double centroid = 0.0; // Hz
-};
-
-double decibels(double energy) {
-    return 10.0 * std::log10(std::max(energy, 1e-20));
-}
-
-void fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    for (size_t length = 2; length <= n; length <<= 1) {
-        const double angle = -2.0 * M_PI / static_cast<double>(length);
-        const std::complex<double> step(std::cos(angle), std::sin(angle));
-        for (size_t i = 0; i < n; i += length) {
-            std::complex<double> w(1.0);
-            for (size_t k = 0; k < length / 2; ++k) {
-                const std::complex<double> u = a[i + k];
-                const std::complex<double> v = a[i + k + length / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + length / 2] = u - v;
-                w *= step;
-            }
-        }
-    }
-}
-
-HitMeasure measure(const Stereo& audio, size_t start) {
-    HitMeasure m;
-    const size_t end = std::min(audio.left.size(), start + kHitFrames);
-    if (start >= end)
-        return m;
-    float peak = 0.0f;
-    for (size_t f = start; f < end; ++f)
-        peak = std::max({peak, std::fabs(audio.left[f]), std::fabs(audio.right[f])});
-    if (peak < 1e-4f)
-        return m;
-    m.sounds = true;
-    size_t onset = start;
-    while (onset < end && std::fabs(audio.left[onset]) < peak * 0.01f &&
-           std::fabs(audio.right[onset]) < peak * 0.01f)
-        ++onset;
-    m.onset = static_cast<int>(onset - start);
-    const size_t window = kRate / 10;
-    double left = 0.0;
-    double right = 0.0;
-    for (size_t f = onset; f < std::min(end, onset + window); ++f) {
-        left += double(audio.left[f]) * audio.left[f];
-        right += double(audio.right[f]) * audio.right[f];
-    }
-    m.left = decibels(left / window);
-    m.right = decibels(right / window);
-    m.level = decibels((left + right) / (2.0 * window));
-    constexpr size_t kSize = 4096;
-    std::vector<std::complex<double>> spectrum(kSize);
-    for (size_t i = 0; i < kSize && onset + i < end; ++i) {
-        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kSize - 1));
-        spectrum[i] = hann * (double(audio.left[onset + i]) + audio.right[onset + i]);
-    }
-    fft(spectrum);
-    double weighted = 0.0;
-    double total = 0.0;
-    for (size_t k = 1; k < kSize / 2; ++k) {
-        const double magnitude = std::abs(spectrum[k]);
-        weighted += magnitude * k * kRate / static_cast<double>(kSize);
-        total += magnitude;
-    }
-    m.centroid = total > 0.0 ? weighted / total : 0.0;
-    return m;
 }
 
 } // namespace
@@ -305,17 +188,17 @@ TEST(HydrogenOracle, GMRockKitPlaysAsHydrogenPlaysIt) {
               0)
         << err.str();
 
-    Stereo theirs;
-    Stereo ours;
-    ASSERT_TRUE(readStereo(reference, &theirs)) << reference;
-    ASSERT_TRUE(readStereo(work.file("tamo/mix.wav"), &ours));
+    oracle::Stereo theirs;
+    oracle::Stereo ours;
+    ASSERT_TRUE(oracle::readStereo(reference, kRate, &theirs)) << reference;
+    ASSERT_TRUE(oracle::readStereo(work.file("tamo/mix.wav"), kRate, &ours));
 
-    std::vector<HitMeasure> refs;
-    std::vector<HitMeasure> mine;
+    std::vector<oracle::HitMeasure> refs;
+    std::vector<oracle::HitMeasure> mine;
     std::vector<double> offsets;
     for (size_t h = 0; h < hits.size(); ++h) {
-        refs.push_back(measure(theirs, h * kHitFrames));
-        mine.push_back(measure(ours, h * kHitFrames));
+        refs.push_back(oracle::measure(theirs, h * kHitFrames, kHitFrames));
+        mine.push_back(oracle::measure(ours, h * kHitFrames, kHitFrames));
         ASSERT_TRUE(refs.back().sounds && mine.back().sounds) << "hit " << h;
         offsets.push_back(mine.back().level - refs.back().level);
     }
@@ -326,8 +209,8 @@ TEST(HydrogenOracle, GMRockKitPlaysAsHydrogenPlaysIt) {
     int withinLevel = 0;
     int withinCentroid = 0;
     for (size_t h = 0; h < hits.size(); ++h) {
-        const HitMeasure& r = refs[h];
-        const HitMeasure& m = mine[h];
+        const oracle::HitMeasure& r = refs[h];
+        const oracle::HitMeasure& m = mine[h];
         const std::string what = "instrument " + std::to_string(hits[h].instrument) + " key " +
                                  std::to_string(hits[h].key) + " velocity " +
                                  std::to_string(hits[h].velocity);

@@ -30,8 +30,6 @@ constexpr int kQuietFrames = kRenderRate / 2;
 constexpr int kMaxThreads = 8;
 // The part of a note below its peak kept where the note is that quiet.
 constexpr float kQuietNoteRange = 0.01f; // 40 dB
-// Frames over which a note that fell silent is faded out at its end.
-constexpr size_t kEndFadeFrames = 64;
 // Two renders whose frames differ by less than half a step of 16 bits are
 // the same.
 constexpr double kSameFrames = 0.5 / 32768.0;
@@ -71,8 +69,9 @@ class Synth {
         fluid_settings_setint(settings_, "synth.reverb.active", 0);
         fluid_settings_setint(settings_, "synth.chorus.active", 0);
         fluid_settings_setint(settings_, "synth.lock-memory", 0);
-        // Only the samples of the chosen preset are loaded.
-        fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+        // The whole font loaded, as FluidSynth plays by default: loaded on
+        // demand, some samples come out otherwise.
+        fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 0);
         synth_ = new_fluid_synth(settings_);
         if (synth_ == nullptr) {
             *error = "cannot start FluidSynth";
@@ -134,13 +133,14 @@ class Synth {
         if (frames >= 0)
             return out;
         // Cut after the last frame above the silence level (an even count:
-        // the module plays whole pairs of frames) and faded out, so that a
-        // note cut short does not end in a click.
+        // the module plays whole pairs of frames). A note that ends on its
+        // own ends as the synthesizer ends it; one cut at the length limit
+        // is faded out, so that it does not end in a click.
         const int64_t kept =
             std::min<int64_t>((lastLoud + 2) & ~int64_t{1}, static_cast<int64_t>(out.size() / 2));
         out.resize(static_cast<size_t>(kept) * 2);
-        const size_t fade = std::min(
-            out.size() / 8, static_cast<size_t>(cut ? blocksOf(kFadeSeconds) : kEndFadeFrames));
+        const size_t fade =
+            cut ? std::min(out.size() / 2, static_cast<size_t>(blocksOf(kFadeSeconds))) : 0;
         for (size_t i = 0; i < fade; ++i) {
             const float g = static_cast<float>(i) / static_cast<float>(fade);
             out[out.size() - 2 * (i + 1)] *= g;
@@ -432,12 +432,12 @@ bool renderSoundFontKit(const std::string& file, const std::string& choice, Kit*
     }
     kit->recommendedVelocity = static_cast<float>(kRenderedVelocitySetting);
     kit->playingAdvice =
-        "rendered through FluidSynth " + std::string(fluid_version_str()) + " at " +
-        std::to_string(kRenderRate) + " Hz, reverb and chorus off (" +
-        std::to_string(kit->instruments.size()) + " keys, " + std::to_string(layerCount) +
-        " velocity layers); Velocity 1 plays it with FluidSynth's velocity response (a note's "
-        "level then follows velocity linearly, and the layers carry the rest of FluidSynth's "
-        "curve)";
+        "Velocity 1 plays it with FluidSynth's velocity response (a note's level then follows "
+        "velocity linearly, and the layers carry the rest of FluidSynth's curve); rendered "
+        "through FluidSynth " +
+        std::string(fluid_version_str()) + " at " + std::to_string(kRenderRate) +
+        " Hz, reverb and chorus off: " + std::to_string(kit->instruments.size()) + " keys, " +
+        std::to_string(layerCount) + " velocity layers";
     return true;
 }
 

@@ -1,0 +1,41 @@
+// What the oracle tests measure of a hit in a render, to set the module's
+// playing of an imported kit beside the program the kit was made for: a
+// stereo WAVE read whole, the level, balance, onset and spectral centroid of
+// each hit, and the bytes of a MIDI file the module renders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace oracle {
+
+struct Stereo {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// A stereo file at `rate`; false when it is anything else.
+bool readStereo(const std::string& path, int rate, Stereo* out);
+
+struct HitMeasure {
+    bool sounds = false;
+    int onset = 0;         // frames from the hit's place
+    double level = 0.0;    // dB over the first 100 ms, both sides
+    double left = 0.0;     // dB
+    double right = 0.0;    // dB
+    double centroid = 0.0; // Hz
+};
+
+// The hit that starts at frame `start` and lasts at most `frames`.
+HitMeasure measure(const Stereo& audio, size_t start, size_t frames, int rate = 44100);
+
+// How alike two renders are over [start, start + frames): both channels,
+// 1 for the same shape at any positive scale.
+double correlation(const Stereo& a, const Stereo& b, size_t start, size_t frames);
+
+// MIDI file pieces: a big-endian number of `bytes` bytes, a delta time.
+void putBig(std::string& s, uint32_t value, int bytes);
+void putDelta(std::string& s, uint32_t ticks);
+
+} // namespace oracle
