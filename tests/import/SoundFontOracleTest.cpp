@@ -85,8 +85,8 @@ bool fluidSynthSong(const std::vector<Hit>& hits, oracle::Stereo* out) {
     fluid_settings_setint(settings, "synth.chorus.active", 0);
     fluid_synth_t* synth = new_fluid_synth(settings);
     const int font = fluid_synth_sfload(synth, kSoundFont, 1);
-    const bool loaded = font != FLUID_FAILED &&
-                        fluid_synth_program_select(synth, 9, font, 128, 0) == FLUID_OK;
+    const bool loaded =
+        font != FLUID_FAILED && fluid_synth_program_select(synth, 9, font, 128, 0) == FLUID_OK;
     float left[kBlock];
     float right[kBlock];
     // A sample's first note after loading comes out unlike every later one
@@ -144,9 +144,9 @@ TEST(SoundFontOracle, TimGM6mbDrumsPlayAsFluidSynthPlaysThem) {
             hits.push_back({key, v});
     work.write("song.mid", midiSong(hits));
     ASSERT_EQ(tamohost::runHostProgram({"render", work.file("song.mid"), "--module",
-                                        bundle.file("Tamo.so"), "--kit", "Oracle Drums",
-                                        "--param", "1=" + velocity, "-o", work.file("tamo"),
-                                        "--no-progress", "--tail", "1"},
+                                        bundle.file("Tamo.so"), "--kit", "Oracle Drums", "--param",
+                                        "1=" + velocity, "-o", work.file("tamo"), "--no-progress",
+                                        "--tail", "1"},
                                        console),
               0)
         << err.str();
