@@ -132,8 +132,9 @@ TEST_F(KitReportTest, AcousticKitsMeasureLikeRecordedDrums) {
 }
 
 // Kicks, snares, toms, hats and cymbals: four layers or more over the whole
-// velocity range; the softest at least 6 LU under the hardest and, on the
-// kicks, toms and cymbals, at least 15 % darker.
+// velocity range; the softest at least 6 LU under the hardest; on the kicks
+// and toms at least 15 % darker, on the hats and cymbals no darker (a soft
+// stroke with the tip excites a plate's low modes less, not its highs).
 TEST_F(KitReportTest, DrumsAndCymbalsHaveSofterDarkerLayers) {
     const int layered[] = {35, 36, 38, 42, 44, 46, 41, 43, 45, 47, 48, 50, 49, 51, 53};
     for (const Kit& kit : kDrumKits) {
@@ -152,9 +153,79 @@ TEST_F(KitReportTest, DrumsAndCymbalsHaveSofterDarkerLayers) {
             const kitgen::SoundMeasures& hard = layers.back()->measures;
             EXPECT_LE(soft.loudness, hard.loudness - 6.0);
             const int pad = layers.front()->pad;
-            if (pad == 1 || (pad >= 8 && pad <= 16)) {
+            if (pad == 1 || (pad >= 8 && pad <= 13)) {
                 EXPECT_LE(soft.centroidHz, hard.centroidHz * 0.85)
                     << soft.centroidHz << " Hz against " << hard.centroidHz << " Hz";
+            }
+            const bool metal = (pad >= 5 && pad <= 7) || (pad >= 14 && pad <= 16);
+            if (metal && std::string(kit.map) == "GM Real Drumset.txt") {
+                EXPECT_GE(soft.centroidHz, hard.centroidHz * 0.97)
+                    << soft.centroidHz << " Hz against " << hard.centroidHz << " Hz";
+            }
+        }
+    }
+}
+
+// What gave synthetic metal and drums away, against recorded kits (the
+// line shares span GMRockKit's and other recorded kits' hardest layers):
+// hats and cymbals whose modes spread instead of ringing as a few steady
+// lines, a crash that swells in, a bright ride, a snare whose wires darken
+// and settle soon, toms that hardly glide, and metal in stereo.
+TEST_F(KitReportTest, AcousticKitsSoundRecordedRatherThanSynthetic) {
+    struct Range {
+        int key;
+        const char* measure;
+        double low, high;
+    };
+    const Range ranges[] = {
+        {42, "line share", 0.01, 0.31},     {42, "lines", 0, 8},
+        {46, "line share", 0.27, 0.49},     {46, "lines", 5, 29},
+        {49, "line share", 0.39, 0.82},     {49, "lines", 3, 24},
+        {49, "attack", 0.010, 0.019},       {51, "line share", 0.20, 0.48},
+        {51, "centroid", 2853, 7620},       {38, "tail/strike", 0.71, 1.31},
+        {38, "within 20 dB", 0.055, 0.175},
+    };
+    auto value = [](const ReportRow& r, const std::string& m) {
+        const kitgen::CharacterMeasures& c = r.character;
+        return m == "line share"     ? c.lineShare
+               : m == "lines"        ? c.lines
+               : m == "attack"       ? r.measures.attack
+               : m == "centroid"     ? r.measures.centroidHz
+               : m == "tail/strike"  ? c.tailToStrike
+               : m == "within 20 dB" ? c.within20
+                                     : -1.0;
+    };
+    const std::vector<ReportRow>& real = reportOf("GM Real Drumset.txt");
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(std::to_string(range.key) + " " + range.measure);
+        const std::vector<const ReportRow*> layers = layersOf(real, range.key);
+        ASSERT_FALSE(layers.empty());
+        const double v = value(*layers.back(), range.measure);
+        EXPECT_GE(v, range.low);
+        EXPECT_LE(v, range.high);
+    }
+    for (int tom : {41, 43, 45, 47, 48, 50}) {
+        const double glide = layersOf(real, tom).back()->character.strikeGlide;
+        EXPECT_GE(glide, 1.12) << tom;
+        EXPECT_LE(glide, 1.42) << tom;
+    }
+    // Every acoustic kit: hats and cymbals without a forest of steady
+    // lines, in stereo; toms that glide no further than recorded ones.
+    for (const Kit& kit : kDrumKits) {
+        if (!kit.acoustic) {
+            continue;
+        }
+        SCOPED_TRACE(kit.map);
+        const std::vector<ReportRow>& rows = reportOf(kit.map);
+        for (const ReportRow& r : rows) {
+            if ((r.pad >= 5 && r.pad <= 7) || (r.pad >= 14 && r.pad <= 16)) {
+                EXPECT_GE(r.character.width, 0.15) << r.file;
+            }
+            if (r.rootKey == 42) {
+                EXPECT_LE(r.character.lineShare, 0.31) << r.file;
+            }
+            if (r.pad >= 8 && r.pad <= 13) {
+                EXPECT_LE(r.character.strikeGlide, 1.42) << r.file;
             }
         }
     }

@@ -34,16 +34,17 @@ constexpr CymbalParams kStudioSplash{.decay = 1.4,
                                      .stereo = false};
 constexpr CymbalParams kStudioRide{.decay = 4.5,
                                    .partials = 48,
-                                   .lowHz = 300.0,
-                                   .highHz = 8000.0,
+                                   .lowHz = 700.0,
+                                   .highHz = 13000.0,
                                    .partialLevel = 1.0,
-                                   .noiseLevel = 0.22,
-                                   .highPassHz = 250.0,
-                                   .brightHz = 11000.0,
-                                   .darkHz = 6500.0,
+                                   .noiseLevel = 0.4,
+                                   .highPassHz = 600.0,
+                                   .brightHz = 15000.0,
+                                   .darkHz = 9500.0,
                                    .limit = 9.0,
                                    .ping = 0.5,
-                                   .length = 6.0};
+                                   .length = 6.0,
+                                   .strongLevel = 1.4};
 constexpr CymbalParams kStudioRideBell{.decay = 3.0,
                                        .partials = 40,
                                        .lowHz = 300.0,
@@ -54,10 +55,13 @@ constexpr CymbalParams kStudioRideBell{.decay = 3.0,
                                        .brightHz = 11000.0,
                                        .darkHz = 6500.0,
                                        .limit = 3.0,
-                                       .ping = 0.35,
+                                       .ping = 0.8,
                                        .bell = 1.0,
                                        .bellHz = 1250.0,
                                        .length = 4.0};
+
+// The hats and cymbals as a pair of overhead microphones hears them.
+constexpr double kOverheadWidth = 0.35;
 
 const double kAcousticTomHz[6] = {82.0, 98.0, 116.0, 138.0, 164.0, 196.0};
 
@@ -110,10 +114,10 @@ DrumKitStyle realKit() {
         {Slot::Snare,
          HeadSnareParams{.headHz = 190.0,
                          .bend = 0.12,
-                         .headDecay = 0.45,
+                         .headDecay = 0.32,
                          .modes = 0.6,
                          .wires = 1.0,
-                         .wireDecay = 0.95,
+                         .wireDecay = 0.74,
                          .wireLowHz = 600.0,
                          .wireHighHz = 6000.0,
                          .stick = 0.5,
@@ -140,7 +144,9 @@ DrumKitStyle realKit() {
          MetalHatParams{
              .decay = 0.3, .midBoost = 0.1, .attack = 0.002, .chick = 1.2, .length = 0.5},
          dry},
-        {Slot::HatOpen, MetalHatParams{.decay = 1.6, .midBoost = 0.1, .length = 2.0}, {.wet = 0.2}},
+        {Slot::HatOpen,
+         MetalHatParams{.decay = 1.6, .midBoost = 0.1, .length = 2.0, .shimmer = 0.35},
+         {.wet = 0.2}},
         {Slot::Crash,
          CymbalParams{.decay = 3.8,
                       .partials = 64,
@@ -148,6 +154,7 @@ DrumKitStyle realKit() {
                       .highHz = 11000.0,
                       .partialLevel = 0.7,
                       .highPassHz = 160.0,
+                      .attack = 0.022,
                       .length = 6.0},
          dry},
         {Slot::China, kStudioChina, dry},
@@ -160,6 +167,7 @@ DrumKitStyle realKit() {
                       .partialLevel = 0.7,
                       .highPassHz = 150.0,
                       .darkHz = 5000.0,
+                      .attack = 0.022,
                       .length = 6.5,
                       .stereo = false},
          dry},
@@ -177,22 +185,25 @@ DrumKitStyle realKit() {
                       .limit = 9.0,
                       .ping = 0.5,
                       .length = 6.0,
-                      .stereo = false},
+                      .stereo = false,
+                      .strongLevel = 1.7},
          dry},
         {Slot::RideBell, kStudioRideBell, dry},
         {Slot::Tambourine, TambourineParams{}, {.wet = 0.3}},
         {Slot::Cowbell, BellParams{.hz = 587.0, .decay = 0.4, .square = false}, {.wet = 0.3}},
     };
     const TomParams tom{.bend = 0.3, .decay = 1.3, .overtone = 1.3, .skin = 0.05, .stick = 0.6};
-    return {"GM Real Drumset.txt",
-            "Real",
-            {FileKind::Wave, 24, 48000},
-            {FileKind::Wave, 24, 44100},
-            true,
-            kSmallRoom,
-            kSmallRoomTail,
-            false,
-            withToms(parts, tom, kAcousticTomHz, 0.08, room)};
+    DrumKitStyle kit{"GM Real Drumset.txt",
+                     "Real",
+                     {FileKind::Wave, 24, 48000},
+                     {FileKind::Wave, 24, 44100},
+                     true,
+                     kSmallRoom,
+                     kSmallRoomTail,
+                     false,
+                     withToms(parts, tom, kAcousticTomHz, 0.08, room)};
+    kit.overheads = kOverheadWidth;
+    return kit;
 }
 
 // Gated reverb on the drums, a hard beater, bright metal.
@@ -275,7 +286,9 @@ DrumKitStyle eightiesKit() {
                         .length = 0.5},
          dry},
         {Slot::HatOpen,
-         MetalHatParams{.decay = 1.3, .brightHz = 17000.0, .midBoost = 0.1, .length = 1.6}, dry},
+         MetalHatParams{
+             .decay = 1.3, .brightHz = 17000.0, .midBoost = 0.1, .length = 1.6, .shimmer = 0.35},
+         dry},
         {Slot::Crash,
          CymbalParams{.decay = 3.5,
                       .partials = 64,
@@ -285,6 +298,7 @@ DrumKitStyle eightiesKit() {
                       .highPassHz = 170.0,
                       .brightHz = 16000.0,
                       .darkHz = 8000.0,
+                      .attack = 0.022,
                       .length = 5.5},
          dry},
         {Slot::China,
@@ -313,6 +327,7 @@ DrumKitStyle eightiesKit() {
                       .highPassHz = 160.0,
                       .brightHz = 16000.0,
                       .darkHz = 7000.0,
+                      .attack = 0.022,
                       .length = 6.0,
                       .stereo = false},
          dry},
@@ -328,7 +343,8 @@ DrumKitStyle eightiesKit() {
                       .darkHz = 7000.0,
                       .limit = 9.0,
                       .ping = 0.5,
-                      .length = 5.5},
+                      .length = 5.5,
+                      .strongLevel = 1.7},
          dry},
         {Slot::Ride2,
          CymbalParams{.decay = 4.0,
@@ -343,7 +359,8 @@ DrumKitStyle eightiesKit() {
                       .limit = 9.0,
                       .ping = 0.7,
                       .length = 5.5,
-                      .stereo = false},
+                      .stereo = false,
+                      .strongLevel = 1.7},
          dry},
         {Slot::RideBell,
          CymbalParams{.decay = 3.0,
@@ -367,15 +384,17 @@ DrumKitStyle eightiesKit() {
     const TomParams tom{
         .bend = 0.5, .decay = 0.9, .overtone = 1.2, .attack = 0.35, .drive = 1.5, .stick = 0.5};
     const double tomHz[6] = {90.0, 110.0, 130.0, 155.0, 185.0, 220.0};
-    return {"GM Eighties Drumset.txt",
-            "Eighties",
-            {FileKind::Aiff, 16, 44100},
-            {FileKind::Aiff, 16, 44100},
-            true,
-            {.size = 0.92, .damping = 0.25, .scale = 1.1, .predelay = 0.004},
-            0.6,
-            true,
-            withToms(parts, tom, tomHz, 0.0, {.wet = 0.55, .gateHold = 0.32})};
+    DrumKitStyle kit{"GM Eighties Drumset.txt",
+                     "Eighties",
+                     {FileKind::Aiff, 16, 44100},
+                     {FileKind::Aiff, 16, 44100},
+                     true,
+                     {.size = 0.92, .damping = 0.25, .scale = 1.1, .predelay = 0.004},
+                     0.6,
+                     true,
+                     withToms(parts, tom, tomHz, 0.0, {.wet = 0.55, .gateHold = 0.32})};
+    kit.overheads = kOverheadWidth;
+    return kit;
 }
 
 // Low tuning, driven drums in a medium room, heavy cymbals.
@@ -424,7 +443,8 @@ DrumKitStyle heavyKit() {
                          .wireHighHz = 6000.0,
                          .stick = 0.6,
                          .stickHz = 3500.0,
-                         .drive = 2.6},
+                         .drive = 2.6,
+                         .wireDark = 1.0},
          {.wet = 0.6}},
         {Slot::Snare2,
          HeadSnareParams{.headHz = 195.0,
@@ -454,7 +474,9 @@ DrumKitStyle heavyKit() {
          MetalHatParams{
              .decay = 0.32, .lowHz = 480.0, .attack = 0.002, .chick = 1.2, .length = 0.5},
          dry},
-        {Slot::HatOpen, MetalHatParams{.decay = 1.8, .lowHz = 480.0, .length = 2.2}, {.wet = 0.3}},
+        {Slot::HatOpen,
+         MetalHatParams{.decay = 1.8, .lowHz = 480.0, .length = 2.2, .shimmer = 0.35},
+         {.wet = 0.3}},
         {Slot::Crash,
          CymbalParams{.decay = 4.2,
                       .partials = 64,
@@ -463,6 +485,7 @@ DrumKitStyle heavyKit() {
                       .partialLevel = 0.7,
                       .noiseLevel = 0.85,
                       .highPassHz = 150.0,
+                      .attack = 0.022,
                       .length = 6.5},
          dry},
         {Slot::China,
@@ -483,6 +506,7 @@ DrumKitStyle heavyKit() {
                       .partialLevel = 0.7,
                       .noiseLevel = 0.9,
                       .highPassHz = 140.0,
+                      .attack = 0.022,
                       .length = 7.0,
                       .stereo = false},
          dry},
@@ -498,7 +522,8 @@ DrumKitStyle heavyKit() {
                       .darkHz = 6500.0,
                       .limit = 9.0,
                       .ping = 0.7,
-                      .length = 6.0},
+                      .length = 6.0,
+                      .strongLevel = 1.7},
          dry},
         {Slot::Ride2,
          CymbalParams{.decay = 4.2,
@@ -513,7 +538,8 @@ DrumKitStyle heavyKit() {
                       .limit = 9.0,
                       .ping = 0.5,
                       .length = 6.0,
-                      .stereo = false},
+                      .stereo = false,
+                      .strongLevel = 1.7},
          dry},
         {Slot::RideBell,
          CymbalParams{.decay = 3.2,
@@ -542,15 +568,17 @@ DrumKitStyle heavyKit() {
                         .drive = 2.2,
                         .stick = 0.6};
     const double tomHz[6] = {65.0, 78.0, 95.0, 112.0, 134.0, 160.0};
-    return {"GM Heavy Drumset.txt",
-            "Heavy",
-            {FileKind::Wave, 24, 44100},
-            {FileKind::Wave, 16, 44100},
-            true,
-            {.size = 0.55, .damping = 0.55, .scale = 0.8},
-            0.68,
-            false,
-            withToms(parts, tom, tomHz, 0.1, room)};
+    DrumKitStyle kit{"GM Heavy Drumset.txt",
+                     "Heavy",
+                     {FileKind::Wave, 24, 44100},
+                     {FileKind::Wave, 16, 44100},
+                     true,
+                     {.size = 0.55, .damping = 0.55, .scale = 0.8},
+                     0.68,
+                     false,
+                     withToms(parts, tom, tomHz, 0.1, room)};
+    kit.overheads = kOverheadWidth;
+    return kit;
 }
 
 // Brushes on the snare, a felt beater on a small kick, dark washy cymbals.
@@ -600,7 +628,8 @@ DrumKitStyle jazzKit() {
                          .wireHighHz = 5500.0,
                          .stick = 0.1,
                          .stickHz = 2500.0,
-                         .swish = 0.006},
+                         .swish = 0.006,
+                         .wireDark = 0.85},
          {.wet = 0.25}},
         {Slot::Snare2, BrushParams{.sweepDuration = 1.1, .length = 1.2}, room},
         {Slot::SideStick,
@@ -639,7 +668,8 @@ DrumKitStyle jazzKit() {
                         .highHz = 13000.0,
                         .brightHz = 12000.0,
                         .midBoost = 0.0,
-                        .length = 1.9},
+                        .length = 1.9,
+                        .shimmer = 0.35},
          dry},
         {Slot::Crash,
          CymbalParams{.decay = 4.0,
@@ -651,6 +681,7 @@ DrumKitStyle jazzKit() {
                       .highPassHz = 150.0,
                       .brightHz = 11000.0,
                       .darkHz = 4500.0,
+                      .attack = 0.022,
                       .length = 6.0},
          dry},
         {Slot::China,
@@ -680,6 +711,7 @@ DrumKitStyle jazzKit() {
                       .noiseLevel = 0.4,
                       .highPassHz = 140.0,
                       .darkHz = 4000.0,
+                      .attack = 0.022,
                       .length = 6.5,
                       .stereo = false},
          dry},
@@ -696,7 +728,8 @@ DrumKitStyle jazzKit() {
                       .darkHz = 4500.0,
                       .limit = 9.0,
                       .ping = 0.6,
-                      .length = 6.5},
+                      .length = 6.5,
+                      .strongLevel = 1.7},
          dry},
         {Slot::Ride2,
          CymbalParams{.decay = 5.0,
@@ -712,7 +745,8 @@ DrumKitStyle jazzKit() {
                       .ping = 0.5,
                       .trash = 0.15,
                       .length = 6.5,
-                      .stereo = false},
+                      .stereo = false,
+                      .strongLevel = 1.7},
          dry},
         {Slot::RideBell,
          CymbalParams{.decay = 3.0,
@@ -735,15 +769,17 @@ DrumKitStyle jazzKit() {
     };
     const TomParams tom{.bend = 0.12, .decay = 1.0, .overtone = 1.3, .attack = 0.12, .stick = 0.4};
     const double tomHz[6] = {98.0, 123.0, 147.0, 175.0, 208.0, 247.0};
-    return {"GM Jazz Drumset.txt",
-            "Jazz",
-            {FileKind::Wave, 16, 48000},
-            {FileKind::Aiff, 16, 44100},
-            true,
-            kSmallRoom,
-            kSmallRoomTail,
-            false,
-            withToms(parts, tom, tomHz, 0.05, room)};
+    DrumKitStyle kit{"GM Jazz Drumset.txt",
+                     "Jazz",
+                     {FileKind::Wave, 16, 48000},
+                     {FileKind::Aiff, 16, 44100},
+                     true,
+                     kSmallRoom,
+                     kSmallRoomTail,
+                     false,
+                     withToms(parts, tom, tomHz, 0.05, room)};
+    kit.overheads = kOverheadWidth;
+    return kit;
 }
 
 // Big drums in a big room.
@@ -812,7 +848,9 @@ DrumKitStyle powerKit() {
          MetalHatParams{
              .decay = 0.3, .midBoost = 0.0, .attack = 0.002, .chick = 1.2, .length = 0.5},
          dry},
-        {Slot::HatOpen, MetalHatParams{.decay = 1.6, .midBoost = 0.0, .length = 2.0}, {.wet = 0.3}},
+        {Slot::HatOpen,
+         MetalHatParams{.decay = 1.6, .midBoost = 0.0, .length = 2.0, .shimmer = 0.35},
+         {.wet = 0.3}},
         {Slot::Crash,
          CymbalParams{.decay = 4.0,
                       .partials = 64,
@@ -821,6 +859,7 @@ DrumKitStyle powerKit() {
                       .partialLevel = 0.7,
                       .noiseLevel = 0.8,
                       .highPassHz = 160.0,
+                      .attack = 0.022,
                       .length = 6.0},
          dry},
         {Slot::China, kStudioChina, dry},
@@ -832,6 +871,7 @@ DrumKitStyle powerKit() {
                       .highHz = 11000.0,
                       .partialLevel = 0.7,
                       .highPassHz = 150.0,
+                      .attack = 0.022,
                       .length = 6.5,
                       .stereo = false},
          dry},
@@ -849,24 +889,27 @@ DrumKitStyle powerKit() {
                       .limit = 9.0,
                       .ping = 0.5,
                       .length = 6.0,
-                      .stereo = false},
+                      .stereo = false,
+                      .strongLevel = 1.7},
          dry},
         {Slot::RideBell, kStudioRideBell, dry},
         {Slot::Tambourine, TambourineParams{}, {.wet = 0.3}},
         {Slot::Cowbell, BellParams{.hz = 570.0, .square = false}, dry},
     };
     const TomParams tom{
-        .bend = 0.45, .decay = 1.15, .overtone = 1.3, .attack = 0.4, .drive = 1.8, .stick = 0.6};
+        .bend = 0.38, .decay = 1.15, .overtone = 1.3, .attack = 0.4, .drive = 1.8, .stick = 0.6};
     const double tomHz[6] = {70.0, 85.0, 102.0, 122.0, 146.0, 175.0};
-    return {"GM Power Drumset.txt",
-            "Power",
-            {FileKind::Wave, 16, 48000},
-            {FileKind::Aiff, 16, 44100},
-            true,
-            {.size = 0.65, .damping = 0.55, .scale = 1.2},
-            0.8,
-            false,
-            withToms(parts, tom, tomHz, 0.07, {.wet = 0.7})};
+    DrumKitStyle kit{"GM Power Drumset.txt",
+                     "Power",
+                     {FileKind::Wave, 16, 48000},
+                     {FileKind::Aiff, 16, 44100},
+                     true,
+                     {.size = 0.65, .damping = 0.55, .scale = 1.2},
+                     0.8,
+                     false,
+                     withToms(parts, tom, tomHz, 0.07, {.wet = 0.7})};
+    kit.overheads = kOverheadWidth;
+    return kit;
 }
 
 // Warm: rounded highs, a little tape-like saturation, damped heads; the
@@ -953,7 +996,8 @@ DrumKitStyle soulKit() {
                         .length = 0.5},
          {.drive = 1.2, .lowpassHz = 11000.0}},
         {Slot::HatOpen,
-         MetalHatParams{.decay = 1.2, .brightHz = 11000.0, .midBoost = 0.2, .length = 1.5},
+         MetalHatParams{
+             .decay = 1.2, .brightHz = 11000.0, .midBoost = 0.2, .length = 1.5, .shimmer = 0.35},
          {.drive = 1.2, .lowpassHz = 11000.0}},
         {Slot::Crash,
          CymbalParams{.decay = 3.3,
@@ -964,6 +1008,7 @@ DrumKitStyle soulKit() {
                       .highPassHz = 160.0,
                       .brightHz = 10000.0,
                       .darkHz = 4500.0,
+                      .attack = 0.022,
                       .length = 5.0,
                       .stereo = false},
          dry},
@@ -993,6 +1038,7 @@ DrumKitStyle soulKit() {
                       .partialLevel = 0.7,
                       .highPassHz = 150.0,
                       .darkHz = 4000.0,
+                      .attack = 0.022,
                       .length = 5.5,
                       .stereo = false},
          dry},
@@ -1009,7 +1055,8 @@ DrumKitStyle soulKit() {
                       .limit = 9.0,
                       .ping = 0.5,
                       .length = 5.5,
-                      .stereo = false},
+                      .stereo = false,
+                      .strongLevel = 1.7},
          dry},
         {Slot::Ride2,
          CymbalParams{.decay = 3.8,
@@ -1024,7 +1071,8 @@ DrumKitStyle soulKit() {
                       .limit = 9.0,
                       .ping = 0.5,
                       .length = 5.5,
-                      .stereo = false},
+                      .stereo = false,
+                      .strongLevel = 1.7},
          dry},
         {Slot::RideBell,
          CymbalParams{.decay = 2.8,
@@ -1049,16 +1097,18 @@ DrumKitStyle soulKit() {
     };
     const TomParams tom{.bend = 0.2, .decay = 0.9, .overtone = 1.5, .attack = 0.2, .stick = 0.3};
     const double tomHz[6] = {92.0, 108.0, 128.0, 150.0, 176.0, 206.0};
-    return {"GM Soul Drumset.txt",
-            "Soul",
-            {FileKind::Aiff, 16, 48000},
-            {FileKind::Aiff, 16, 44100},
-            true,
-            {.size = 0.5, .damping = 0.55, .scale = 0.6},
-            0.65,
-            false,
-            withToms(parts, tom, tomHz, 0.05, {.drive = 1.5, .lowpassHz = 5000.0}),
-            -1.5};
+    DrumKitStyle kit{"GM Soul Drumset.txt",
+                     "Soul",
+                     {FileKind::Aiff, 16, 48000},
+                     {FileKind::Aiff, 16, 44100},
+                     true,
+                     {.size = 0.5, .damping = 0.55, .scale = 0.6},
+                     0.65,
+                     false,
+                     withToms(parts, tom, tomHz, 0.05, {.drive = 1.5, .lowpassHz = 5000.0}),
+                     -1.5};
+    kit.overheads = kOverheadWidth;
+    return kit;
 }
 
 // The fallback: a plain dry kit, mono and compact.
@@ -1128,7 +1178,8 @@ DrumKitStyle basicKit() {
                         .chick = 2.4,
                         .length = 0.5},
          dry},
-        {Slot::HatOpen, MetalHatParams{.decay = 1.2, .partials = 30, .length = 1.5}, dry},
+        {Slot::HatOpen,
+         MetalHatParams{.decay = 1.2, .partials = 30, .length = 1.5, .shimmer = 0.35}, dry},
         {Slot::Crash,
          CymbalParams{.decay = 3.2,
                       .partials = 48,
@@ -1136,6 +1187,7 @@ DrumKitStyle basicKit() {
                       .highHz = 10000.0,
                       .partialLevel = 0.7,
                       .highPassHz = 160.0,
+                      .attack = 0.022,
                       .length = 4.5,
                       .stereo = false},
          dry},
@@ -1152,7 +1204,8 @@ DrumKitStyle basicKit() {
                       .limit = 9.0,
                       .ping = 0.5,
                       .length = 4.5,
-                      .stereo = false},
+                      .stereo = false,
+                      .strongLevel = 1.7},
          dry},
         {Slot::RideBell,
          CymbalParams{.decay = 2.5,
@@ -1175,15 +1228,17 @@ DrumKitStyle basicKit() {
         {Slot::Cowbell, BellParams{.decay = 0.35, .square = false}, dry},
     };
     const TomParams tom{.bend = 0.3, .decay = 0.9, .overtone = 1.3, .skin = 0.05, .stick = 0.6};
-    return {"Drums.smps",
-            "Basic",
-            {FileKind::Wave, 16, 44100},
-            {FileKind::Wave, 16, 44100},
-            false,
-            kSmallRoom,
-            kSmallRoomTail,
-            false,
-            withToms(parts, tom, kAcousticTomHz, 0.0, dry)};
+    DrumKitStyle kit{"Drums.smps",
+                     "Basic",
+                     {FileKind::Wave, 16, 44100},
+                     {FileKind::Wave, 16, 44100},
+                     false,
+                     kSmallRoom,
+                     kSmallRoomTail,
+                     false,
+                     withToms(parts, tom, kAcousticTomHz, 0.0, dry)};
+    kit.overheads = kOverheadWidth;
+    return kit;
 }
 
 } // namespace kitgen

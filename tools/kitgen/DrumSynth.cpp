@@ -4,6 +4,7 @@
 #include "Svf.h"
 #include "SynthMath.h"
 
+#include <cmath>
 #include <vector>
 
 namespace kitgen {
@@ -51,6 +52,39 @@ double polyBlep(double t, double dt) {
 
 // Six squares at inharmonic ratios: the metal source of hats and machine cymbals.
 constexpr double kMetalHz[6] = {263.0, 400.0, 421.0, 474.0, 587.0, 845.0};
+
+// A plate's modes do not ring as steady lines: each wavers, coupled to its
+// neighbours, which smears it over a band of about 150 Hz. Four slow noises
+// of unit power, shared out among the modes, carry the wavering.
+class Wavers {
+  public:
+    static constexpr std::size_t kCount = 4;
+
+    Wavers(uint32_t seed, int rate) : rnd(seed) {
+        for (Svf& f : filters) {
+            f.setup(kBandHz, 0.7, rate);
+        }
+        // A two-pole low-pass passes about 1.11 times its cut-off of white
+        // noise; the uniform source has a power of 1/3.
+        gain = std::sqrt(3.0 * rate / (2.0 * 1.11 * kBandHz));
+    }
+    void next() {
+        for (std::size_t k = 0; k < kCount; ++k) {
+            value[k] = filters[k].low(rnd.bipolar()) * gain;
+        }
+    }
+    // The steady share (1 - depth) of a mode plus its wavering share.
+    double of(std::size_t mode, double depth) const {
+        return (1.0 - depth) + depth * value[mode % kCount];
+    }
+
+  private:
+    static constexpr double kBandHz = 150.0;
+    Random rnd;
+    Svf filters[kCount];
+    double value[kCount] = {};
+    double gain = 1.0;
+};
 
 } // namespace
 
@@ -217,11 +251,17 @@ Sound tom(const TomParams& p, int rate, uint32_t seed) {
     Svf stickFilter;
     stickFilter.setup(p.stickHz * (0.6 + 0.4 * hard), 0.7, rate);
     const double stickK = decayFactor(0.01, rate);
-    const double bendAmount = p.bend * hard * hard;
+    const double bendAmount = p.bend * hard * hard * 0.7;
     // Harder strokes drive the upper head modes and the stick further.
     const double attackLevel = p.attack * hard * hard;
     const double stickLevel = p.stick * hard * hard;
-    const double overtone = p.overtone * hard * hard;
+    // No upper mode outweighs the fundamental, or the ear would hear the
+    // tom glide from it: what the second mode cannot take rings in the
+    // third.
+    constexpr double kModeCap = 0.75;
+    const double struck = p.overtone * hard * hard;
+    const double overtone = std::fmin(struck, kModeCap);
+    const double third = std::fmin(std::fmax(struck - kModeCap, 0.0), kModeCap);
     double stickEnv = 1.0;
 
     const double bendK = expOf(-1.0 / (p.bendTime * rate));
@@ -236,13 +276,18 @@ Sound tom(const TomParams& p, int rate, uint32_t seed) {
     double att = 1.0;
     double ph1 = 0.0;
     double ph2 = 0.31;
+    double ph3 = 0.57;
     for (std::size_t i = 0; i < n; ++i) {
         const double bend = 1.0 + bendAmount * bendEnv;
         bendEnv *= bendK;
         ph1 += p.hz * bend / rate;
         ph2 += p.hz * 1.59 * bend / rate;
+        ph3 += p.hz * 2.14 * bend / rate;
         const double w = rnd.bipolar();
         double x = sinTurns(ph1) * amp + sinTurns(ph2) * over * overtone;
+        if (third > 0.0) {
+            x += sinTurns(ph3) * over * over * third;
+        }
         x += attackFilter.band(w) * att * attackLevel * 3.0;
         x += skinFilter.band(w) * amp * p.skin * 6.0;
         if (stickLevel > 0.0) {
@@ -312,8 +357,9 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
     Sound s(rate, n, p.stereo);
     Random shape(seed);
     const double hard = clampTo(p.strength, 0.05, 1.0);
-    // A softer stroke excites the upper modes less and opens the tone less.
-    const double toneScale = 0.35 + 0.65 * hard;
+    // A softer stroke opens the tone a little less; it sets the low modes
+    // going less rather than the high ones, so it is not darker.
+    const double toneScale = 0.9 + 0.1 * hard;
 
     // Partial frequencies, levels and decays are shared by both sides; phases
     // and noise differ so the sides decorrelate like two overhead microphones.
@@ -325,16 +371,25 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
     std::vector<Mode> modes;
     const double logSpan = lnOf(p.highHz / p.lowHz);
     for (int i = 0; i < p.partials; ++i) {
-        const double u = shape.uniform();
-        // log-uniform between lowHz and highHz
+        // log-uniform between lowHz and highHz; the strong modes lie in
+        // the upper two thirds, above the plate's body.
+        const double u = i < p.strongModes ? 0.35 + 0.65 * shape.uniform() : shape.uniform();
         const double f = p.lowHz * expOf(u * logSpan);
-        const double level =
-            (0.4 + 0.6 * shape.uniform()) * (1.0 - 0.5 * u) * (1.0 - (1.0 - hard) * 0.8 * u);
+        double level = (0.4 + 0.6 * shape.uniform()) * (1.0 - 0.5 * u) *
+                       (1.0 - (1.0 - hard) * 0.4 * (1.0 - u));
+        // The plate's strongest modes, which ring on as lines.
+        if (i < p.strongModes) {
+            level *= p.strongLevel;
+        }
         // A softer stroke puts less energy in and so falls silent sooner.
         const double t60 = p.decay * (0.35 + 0.75 * shape.uniform()) * (0.5 + 0.5 * hard);
         modes.push_back(Mode{f, level, decayFactor(t60, rate)});
     }
-    const double bellRatios[4] = {1.0, 2.32, 3.01, 4.17};
+    // The bell's partials: the upper ones ping at the strike and die first,
+    // so its tail darkens.
+    constexpr std::size_t kBellPartials = 14;
+    const double bellRatios[kBellPartials] = {1.0,  1.47, 2.32, 2.69, 3.01, 3.63, 4.17,
+                                              4.88, 5.51, 6.32, 7.08, 7.93, 8.71, 9.64};
 
     for (int c = 0; c < channels; ++c) {
         Random rnd(seed * 7u + 101u + static_cast<uint32_t>(c) * 977u);
@@ -346,15 +401,14 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
             env.push_back(m.level);
         }
         std::vector<Partial> bellOsc;
-        // A soft stroke leaves the bell's upper partials quieter.
         std::vector<double> bellLevels;
-        for (std::size_t k = 0; k < 4; ++k) {
+        std::vector<double> bellK;
+        for (std::size_t k = 0; k < kBellPartials; ++k) {
             const double order = static_cast<double>(k);
-            bellLevels.push_back(expOf(order * lnOf(hard)) / (order + 1.0));
-        }
-        for (double r : bellRatios) {
+            bellLevels.push_back(1.0 / (1.0 + 0.15 * order));
+            bellK.push_back(decayFactor(p.decay * 0.8 / (1.0 + 12.0 * order), rate));
             // The bell is one tone in both microphones: same phase on both sides.
-            bellOsc.emplace_back(p.bellHz * r, 0.1 * r, rate);
+            bellOsc.emplace_back(p.bellHz * bellRatios[k], 0.1 * bellRatios[k], rate);
         }
         Svf high1;
         high1.setup(p.highPassHz, 0.7, rate);
@@ -369,19 +423,20 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
         const double noiseK = decayFactor(p.decay * (0.5 + 0.5 * hard), rate);
         const double fastK = decayFactor(p.decay * 0.12, rate);
         const double pingK = decayFactor(0.05, rate);
-        const double bellK = decayFactor(p.decay * 0.8, rate);
         const double toneK = expOf(-1.0 / (p.decay * 0.25 * rate));
         const std::size_t rise = framesFor(p.attack, rate) + 1;
         double noiseEnv = 1.0;
         double fastEnv = 1.0;
         double pingEnv = 1.0;
-        double bellEnv = 1.0;
+        Wavers wavers(seed * 13u + 5u + static_cast<uint32_t>(c) * 71u, rate);
         double toneEnv = 1.0;
         std::vector<double>& out = c == 0 ? s.left : s.right;
         for (std::size_t i = 0; i < n; ++i) {
             double partials = 0.0;
+            wavers.next();
             for (std::size_t k = 0; k < osc.size(); ++k) {
-                partials += osc[k].next() * env[k];
+                const double depth = static_cast<int>(k) < p.strongModes ? 0.0 : p.shimmer;
+                partials += osc[k].next() * env[k] * wavers.of(k, depth);
                 env[k] *= modes[k].decayK;
             }
             partials *= 4.0 / static_cast<double>(p.partials > 0 ? p.partials : 1);
@@ -396,16 +451,16 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
                 tone.setup((p.darkHz + (p.brightHz - p.darkHz) * toneEnv) * toneScale, 0.6, rate);
             }
             x = tone.low(high2.high(high1.high(x)));
-            x = x * (0.5 + 0.5 * hard) + pingFilter.band(w) * pingEnv * p.ping * 2.0 * hard * hard;
+            x = x * (0.5 + 0.5 * hard) + pingFilter.band(w) * pingEnv * p.ping * 2.0 * hard;
             double b = 0.0;
             for (std::size_t k = 0; k < bellOsc.size(); ++k) {
                 b += bellOsc[k].next() * bellLevels[k];
+                bellLevels[k] *= bellK[k];
             }
-            x += b * bellEnv * p.bell * 0.5;
+            x += b * p.bell * 0.5 * (0.5 + 0.5 * hard);
             noiseEnv *= noiseK;
             fastEnv *= fastK;
             pingEnv *= pingK;
-            bellEnv *= bellK;
             toneEnv *= toneK;
             if (i < rise) {
                 x *= static_cast<double>(i) / rise;
@@ -672,10 +727,16 @@ Sound headSnare(const HeadSnareParams& p, int rate, uint32_t seed) {
     }
     Svf wireHigh;
     wireHigh.setup(p.wireLowHz, 0.6, rate);
+    // The wires buzz brightest while the stick's blow still shakes them and
+    // darken as they settle against the head; a soft stroke rattles them as
+    // brightly.
+    const double wireTop = p.wireHighHz * (0.85 + 0.15 * hard);
     Svf wireLow;
-    wireLow.setup(p.wireHighHz * (0.55 + 0.45 * hard), 0.6, rate);
+    wireLow.setup(wireTop, 0.6, rate);
     Svf wireLow2;
-    wireLow2.setup(p.wireHighHz * (0.55 + 0.45 * hard), 0.6, rate);
+    wireLow2.setup(wireTop, 0.6, rate);
+    const double wireDarkK = expOf(-1.0 / (0.035 * rate));
+    double wireDarkEnv = 1.0;
     Svf stickFilter;
     stickFilter.setup(p.stickHz * (0.65 + 0.35 * hard), 0.8, rate);
 
@@ -704,6 +765,12 @@ Sound headSnare(const HeadSnareParams& p, int rate, uint32_t seed) {
             env[m] *= decayK[m];
         }
         const double w = rnd.bipolar();
+        if ((i & 31u) == 0) {
+            const double hz = wireTop * (p.wireDark + (1.0 - p.wireDark) * wireDarkEnv);
+            wireLow.setup(hz, 0.6, rate);
+            wireLow2.setup(hz, 0.6, rate);
+        }
+        wireDarkEnv *= wireDarkK;
         const double buzz = wireLow2.low(wireLow.low(wireHigh.high(w)));
         double x = head + buzz * wires * (fastEnv * 0.6 + slowEnv * 0.4) * 2.5;
         x += stickFilter.band(w) * stickEnv * stick * 3.0;
@@ -733,10 +800,10 @@ Sound metalHat(const MetalHatParams& p, int rate, uint32_t seed) {
         const double u = rnd.uniform();
         const double hz = p.lowHz * expOf(u * span);
         modes.emplace_back(hz, rnd.uniform(), rate);
-        // Upper modes carry the sizzle but fall sooner; a soft stroke
-        // excites them less.
+        // Upper modes carry the sizzle but fall sooner. A soft stroke with
+        // the tip sets the plate's low modes going less, not its sizzle.
         double level =
-            (0.5 + 0.5 * rnd.uniform()) * (0.3 + 0.7 * u) * (1.0 - (1.0 - hard) * 0.7 * u);
+            (0.5 + 0.5 * rnd.uniform()) * (0.3 + 0.7 * u) * (1.0 - (1.0 - hard) * 0.5 * (1.0 - u));
         if (hz < 2000.0) {
             level *= 1.0 + p.midBoost;
         }
@@ -748,7 +815,7 @@ Sound metalHat(const MetalHatParams& p, int rate, uint32_t seed) {
     Svf cut2;
     cut2.setup(p.lowCutHz, 0.7, rate);
     Svf bright;
-    bright.setup(p.brightHz * (0.45 + 0.55 * hard), 0.6, rate);
+    bright.setup(p.brightHz * (0.92 + 0.08 * hard), 0.6, rate);
     Svf hiss;
     hiss.setup(6000.0, 0.5, rate);
     Svf chickFilter;
@@ -762,10 +829,12 @@ Sound metalHat(const MetalHatParams& p, int rate, uint32_t seed) {
     const double modeScale = 3.0 / static_cast<double>(p.partials > 0 ? p.partials : 1);
     double noiseEnv = 1.0;
     double chickEnv = 1.0;
+    Wavers wavers(seed * 31u + 7u, rate);
     for (std::size_t i = 0; i < n; ++i) {
         double x = 0.0;
+        wavers.next();
         for (std::size_t k = 0; k < modes.size(); ++k) {
-            x += modes[k].next() * env[k];
+            x += modes[k].next() * env[k] * wavers.of(k, p.shimmer);
             env[k] *= decayK[k];
         }
         x *= modeScale;

@@ -68,6 +68,7 @@ struct HeadSnareParams {
     double drive = 1.0;
     double length = 1.3;
     double strength = 1.0;
+    double wireDark = 0.7; // the wires' top in the tail, against the strike's
 };
 
 struct TomParams {
@@ -113,6 +114,7 @@ struct MetalHatParams {
     double chickHz = 110.0;
     double length = 0.6;
     double strength = 1.0;
+    double shimmer = 0.55; // share of each mode that wavers rather than rings steady
 };
 
 struct CymbalParams {
@@ -134,6 +136,9 @@ struct CymbalParams {
     double length = 2.5;
     bool stereo = true;
     double strength = 1.0;
+    double shimmer = 0.6; // share of each mode that wavers rather than rings steady
+    int strongModes = 10; // the first modes ring steady and this much louder:
+    double strongLevel = 7.0;
 };
 
 struct ClapParams {

@@ -138,6 +138,25 @@ struct Rendered {
     double loudness = 0.0; // of the loudest layer, after gain
 };
 
+// The metal the overhead microphones pick up: hats and cymbals.
+bool overheard(Slot slot) {
+    switch (slot) {
+    case Slot::HatClosed:
+    case Slot::HatPedal:
+    case Slot::HatOpen:
+    case Slot::Crash:
+    case Slot::China:
+    case Slot::Splash:
+    case Slot::Crash2:
+    case Slot::Ride:
+    case Slot::Ride2:
+    case Slot::RideBell:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool exempt(Slot slot) {
     return slot == Slot::Kick || slot == Slot::BassDrum || slot == Slot::Crash ||
            slot == Slot::China || slot == Slot::Splash || slot == Slot::Crash2;
@@ -215,9 +234,12 @@ bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::
         r.format = info.drum ? kit.drums : kit.bright;
         const uint32_t seed = hashOf(std::string(kit.folder) + "/" + info.stem);
         for (std::size_t l = 0; l < r.layers.size(); ++l) {
-            Sound s = finished(renderModel(part->model, r.layers[l].strength, r.format.rate,
-                                           seed + 7919u * static_cast<uint32_t>(l)),
-                               part->finish, kit);
+            const uint32_t layerSeed = seed + 7919u * static_cast<uint32_t>(l);
+            Sound raw = renderModel(part->model, r.layers[l].strength, r.format.rate, layerSeed);
+            if (kit.overheads > 0.0 && overheard(info.slot) && !raw.stereo()) {
+                raw = spread(raw, kit.overheads, layerSeed ^ 0x5bd1e995u);
+            }
+            Sound s = finished(std::move(raw), part->finish, kit);
             s.rate = r.format.rate;
             removeDc(s);
             r.sounds.push_back(std::move(s));

@@ -78,6 +78,9 @@ struct DrumKitStyle {
     bool gatedSpace;  // the space is gated per part (Finish::gateHold)
     std::vector<Part> parts;
     double trimDb = 0.0; // the whole kit, for kits whose hits pile up louder
+    // Width (side over middle) of the hats and of the cymbals rendered in
+    // one channel, as overhead microphones spread them; 0: as rendered.
+    double overheads = 0.0;
 };
 
 bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::string>& errors);

@@ -1,5 +1,6 @@
 #include "Sound.h"
 
+#include "Random.h"
 #include "Svf.h"
 #include "SynthMath.h"
 
@@ -37,6 +38,31 @@ Sound panned(const Sound& mono, double pan) {
     for (std::size_t i = 0; i < s.frames(); ++i) {
         s.left[i] *= l;
         s.right[i] *= r;
+    }
+    return s;
+}
+
+Sound spread(const Sound& mono, double width, uint32_t seed) {
+    Sound s = toStereo(mono);
+    const std::size_t n = mono.frames();
+    // Three all-passes of 0.3 to 2.5 ms in a row diffuse without colouring.
+    std::vector<double> side = mono.left;
+    Random rnd(seed);
+    for (int stage = 0; stage < 3; ++stage) {
+        const double ms = 0.3 + (0.6 + 0.5 * stage) * rnd.uniform() + 0.3 * stage;
+        const std::size_t delay = static_cast<std::size_t>(ms * 0.001 * mono.rate) + 1;
+        const double g = 0.6;
+        std::vector<double> out(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double back = i >= delay ? out[i - delay] : 0.0;
+            const double in = i >= delay ? side[i - delay] : 0.0;
+            out[i] = -g * side[i] + in + g * back;
+        }
+        side.swap(out);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        s.left[i] = mono.left[i] + width * side[i];
+        s.right[i] = mono.left[i] - width * side[i];
     }
     return s;
 }

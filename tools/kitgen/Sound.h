@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace kitgen {
@@ -29,6 +30,11 @@ Sound toStereo(const Sound& mono);
 
 // Stereo sound from a mono one with the two sides panned (-1 left .. 1 right).
 Sound panned(const Sound& mono, double pan);
+
+// Stereo sound from a mono one, as two spaced microphones hear it: the
+// middle is the sound, the side (width times as strong) a diffused copy
+// whose short delays differ with the seed.
+Sound spread(const Sound& mono, double width, uint32_t seed);
 
 void applyGain(Sound& s, double gain);
 
