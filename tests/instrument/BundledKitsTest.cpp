@@ -2,7 +2,9 @@
 // its 18 pads sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ModuleHost.h"
 
@@ -38,6 +40,53 @@ TEST(BundledKitsTest, EveryKitLoadsAndEveryPadSounds) {
             instance->dispatch(kOpSetActive, 0, 0); // silence before the next pad
             instance->dispatch(kOpSetActive, 0, 1);
         }
+    }
+}
+
+// Eight hits of the kick, the snare and the closed hat of the first kit, a
+// beat apart at one velocity: no two in a row alike and at least three
+// different strokes of each, and the same notes render the same bits again.
+TEST(BundledKitsTest, RepeatedHitsDifferAndRenderAlikeTwice) {
+    hostlib::LoadedModule module;
+    std::string error;
+    ASSERT_TRUE(module.load(hostlib::defaultModulePath(), &error)) << error;
+    constexpr int32_t kBlock = 2048;
+    auto renderHits = [&](uint8_t key) {
+        auto instance = hostlib::PluginInstance::create(module.entry());
+        instance->dispatch(kOpSetProgram, 0, 0);
+        instance->start(44100.0f, kBlock);
+        std::vector<std::vector<float>> hits;
+        for (int hit = 0; hit < 8; ++hit) {
+            instance->sendMidi({{0x99, key, 100, 0}});
+            instance->process(kBlock);
+            std::vector<float> mix;
+            for (int bus = 0; bus < hostlib::kBusCount; ++bus) {
+                const auto& values = instance->bus(bus);
+                mix.insert(mix.end(), values.begin(), values.end());
+            }
+            hits.push_back(mix);
+            // Three seconds for the hit to die away, so that no tail tells
+            // one stroke from the next.
+            for (int block = 0; block < 65; ++block) {
+                instance->process(kBlock);
+            }
+        }
+        return hits;
+    };
+    for (uint8_t key : {uint8_t{36}, uint8_t{38}, uint8_t{42}}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        const std::vector<std::vector<float>> hits = renderHits(key);
+        std::vector<std::vector<float>> distinct;
+        for (std::size_t k = 0; k < hits.size(); ++k) {
+            if (k > 0) {
+                EXPECT_NE(hits[k], hits[k - 1]) << "hit " << k << " repeats the one before";
+            }
+            if (std::find(distinct.begin(), distinct.end(), hits[k]) == distinct.end()) {
+                distinct.push_back(hits[k]);
+            }
+        }
+        EXPECT_GE(distinct.size(), 3u);
+        EXPECT_EQ(renderHits(key), hits) << "the same notes sound different the second time";
     }
 }
 

@@ -60,11 +60,13 @@ const std::vector<ReportRow>& reportOf(const std::string& map) {
     return it->second;
 }
 
-// The layers of one key, softest first.
+// The layers of one key, softest first: the zones of their own and the
+// leaders of sets, not the further takes.
 std::vector<const ReportRow*> layersOf(const std::vector<ReportRow>& rows, int key) {
     std::vector<const ReportRow*> layers;
+    std::set<int> sets;
     for (const ReportRow& r : rows) {
-        if (r.rootKey == key) {
+        if (r.rootKey == key && (r.set == 0 || sets.insert(r.set).second)) {
             layers.push_back(&r);
         }
     }
@@ -277,9 +279,6 @@ TEST_F(KitReportTest, MachineKitsKeepTheirCharacter) {
     EXPECT_GT(hardest(electro2, 36).above1kDb, -25.0) << "the clicky kick clicks";
 }
 
-// A kit set against itself lies inside; a reference whose snares are all
-// darker shows the kit's snare outside, and nothing of families the
-// reference lacks. The sheet has a cell per pad.
 TEST_F(KitReportTest, ReadsAMapAsTheModuleDoes) {
     // "1.0" is velocity 10 to the module (the period is dropped); the set
     // fields count only where the header declares them; a sample that
@@ -309,6 +308,9 @@ TEST_F(KitReportTest, ReadsAMapAsTheModuleDoes) {
     EXPECT_NE(error.find("mox samples"), std::string::npos) << error;
 }
 
+// A kit set against itself lies inside; a reference whose snares are all
+// darker shows the kit's snare outside, and nothing of families the
+// reference lacks. The sheet has a cell per pad.
 TEST_F(KitReportTest, ComparesWithAReferenceAndDrawsASheet) {
     const std::vector<ReportRow>& real = reportOf("GM Real Drumset.txt");
     EXPECT_TRUE(kitreport::compareWithReference(real, real).empty());

@@ -47,6 +47,8 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
 struct Zone {
     int pad, rootKey, velLow, velHigh, keyLow, keyHigh, group, limit;
     std::string name, file;
+    int set = 0;  // 0: a zone of its own
+    int mode = 0; // of a set: 1 round robin, 2 random
 };
 
 struct Map {
@@ -69,15 +71,20 @@ Map parseMap(const std::vector<uint8_t>& bytes) {
         }
     }
     Map map;
-    if (fields.size() < 4 || (fields.size() - 4) % 14 != 0) {
+    // Maps with zone sets say so in their fourth field and carry a set and
+    // a mode after each zone.
+    const std::size_t per =
+        fields.size() >= 4 && fields[3].find("alternatives") != std::string::npos ? 16 : 14;
+    if (fields.size() < 4 || (fields.size() - 4) % per != 0) {
         return map;
     }
     map.header = fields[0];
     map.folder = fields[2];
-    for (std::size_t i = 4; i < fields.size(); i += 14) {
+    for (std::size_t i = 4; i < fields.size(); i += per) {
         auto num = [&](std::size_t k) { return std::atoi(fields[i + k].c_str()); };
         map.zones.push_back(Zone{num(0), num(3), num(6), num(7), num(8), num(9), num(12), num(13),
-                                 fields[i + 4], fields[i + 5]});
+                                 fields[i + 4], fields[i + 5], per == 16 ? num(14) : 0,
+                                 per == 16 ? num(15) : 0});
     }
     map.wellFormed = true;
     return map;
@@ -180,9 +187,11 @@ TEST_F(KitsContentTest, EveryMapPlaysAllPadsWithinTheReaderRules) {
         EXPECT_EQ(map.header, "mox samples");
         EXPECT_TRUE(keptByTextReader(map.folder)) << map.folder;
 
-        // Later zones win, as in the module's key map.
+        // Later zones win, as in the module's key map; the later members of
+        // a set enter no cells of their own.
         std::map<int, const Zone*> cells;
         std::set<int> hatGroups;
+        std::map<int, const Zone*> leaders;
         for (const Zone& z : map.zones) {
             SCOPED_TRACE(z.name);
             EXPECT_TRUE(z.pad >= 1 && z.pad <= 18);
@@ -194,6 +203,18 @@ TEST_F(KitsContentTest, EveryMapPlaysAllPadsWithinTheReaderRules) {
             EXPECT_TRUE(z.group >= 0 && z.group < 32);
             std::vector<uint8_t> sample;
             EXPECT_TRUE(readFile(samplePath(map, z), sample)) << z.file;
+            if (z.set != 0 && leaders.count(z.set) != 0) {
+                const Zone& leader = *leaders[z.set];
+                EXPECT_TRUE(z.pad == leader.pad && z.rootKey == leader.rootKey &&
+                            z.velLow == leader.velLow && z.velHigh == leader.velHigh &&
+                            z.mode == leader.mode)
+                    << "a take unlike its leader " << leader.file;
+                continue;
+            }
+            if (z.set != 0) {
+                leaders[z.set] = &z;
+                EXPECT_TRUE(z.mode == 1 || z.mode == 2);
+            }
             for (int k = z.keyLow; k <= z.keyHigh; ++k) {
                 for (int v = z.velLow; v <= z.velHigh; ++v) {
                     cells[k * 128 + v] = &z;
@@ -222,6 +243,37 @@ TEST_F(KitsContentTest, EveryMapPlaysAllPadsWithinTheReaderRules) {
             }
         }
         EXPECT_LE(hatGroups.size(), 1u) << "the three hi-hats share one group";
+    }
+}
+
+// Every layer of the kick, the snare, the hats, the toms and the ride of an
+// acoustic kit has four takes or more.
+TEST_F(KitsContentTest, AcousticKitsHaveTakesOnEveryLayer) {
+    const char* const acoustic[] = {
+        "GM Real Drumset.txt", "GM Eighties Drumset.txt", "GM Heavy Drumset.txt",
+        "GM Jazz Drumset.txt", "GM Power Drumset.txt",    "GM Soul Drumset.txt",
+        "Drums.smps"};
+    for (const char* name : acoustic) {
+        SCOPED_TRACE(name);
+        const Map map = loadMap(name);
+        ASSERT_TRUE(map.wellFormed);
+        std::map<int, int> members;
+        std::map<int, int> keyOfSet;
+        for (const Zone& z : map.zones) {
+            if (z.set != 0) {
+                ++members[z.set];
+                keyOfSet[z.set] = z.rootKey;
+            }
+        }
+        std::map<int, int> layersWithTakes;
+        for (const auto& [set, count] : members) {
+            EXPECT_GE(count, 4) << "set " << set;
+            EXPECT_LE(count, 16) << "set " << set;
+            ++layersWithTakes[keyOfSet[set]];
+        }
+        for (int key : {36, 38, 42, 44, 46, 41, 43, 45, 47, 48, 50, 51}) {
+            EXPECT_EQ(layersWithTakes[key], 4) << "key " << key;
+        }
     }
 }
 

@@ -62,6 +62,9 @@ constexpr CymbalParams kStudioRideBell{.decay = 3.0,
 
 // The hats and cymbals as a pair of overhead microphones hears them.
 constexpr double kOverheadWidth = 0.35;
+// No two strokes of a drummer are alike: every layer of the drums, the hats
+// and the ride has this many takes.
+constexpr int kAlternatives = 4;
 
 const double kAcousticTomHz[6] = {82.0, 98.0, 116.0, 138.0, 164.0, 196.0};
 
@@ -203,6 +206,7 @@ DrumKitStyle realKit() {
                      false,
                      withToms(parts, tom, kAcousticTomHz, 0.08, room)};
     kit.overheads = kOverheadWidth;
+    kit.alternatives = kAlternatives;
     return kit;
 }
 
@@ -394,6 +398,7 @@ DrumKitStyle eightiesKit() {
                      true,
                      withToms(parts, tom, tomHz, 0.0, {.wet = 0.55, .gateHold = 0.32})};
     kit.overheads = kOverheadWidth;
+    kit.alternatives = kAlternatives;
     return kit;
 }
 
@@ -578,6 +583,7 @@ DrumKitStyle heavyKit() {
                      false,
                      withToms(parts, tom, tomHz, 0.1, room)};
     kit.overheads = kOverheadWidth;
+    kit.alternatives = kAlternatives;
     return kit;
 }
 
@@ -779,6 +785,7 @@ DrumKitStyle jazzKit() {
                      false,
                      withToms(parts, tom, tomHz, 0.05, room)};
     kit.overheads = kOverheadWidth;
+    kit.alternatives = kAlternatives;
     return kit;
 }
 
@@ -909,6 +916,7 @@ DrumKitStyle powerKit() {
                      false,
                      withToms(parts, tom, tomHz, 0.07, {.wet = 0.7})};
     kit.overheads = kOverheadWidth;
+    kit.alternatives = kAlternatives;
     return kit;
 }
 
@@ -1108,6 +1116,7 @@ DrumKitStyle soulKit() {
                      withToms(parts, tom, tomHz, 0.05, {.drive = 1.5, .lowpassHz = 5000.0}),
                      -1.5};
     kit.overheads = kOverheadWidth;
+    kit.alternatives = kAlternatives;
     return kit;
 }
 
@@ -1238,6 +1247,7 @@ DrumKitStyle basicKit() {
                      false,
                      withToms(parts, tom, kAcousticTomHz, 0.0, dry)};
     kit.overheads = kOverheadWidth;
+    kit.alternatives = kAlternatives;
     return kit;
 }
 

@@ -3,6 +3,7 @@
 #include "Common/Limits.h"
 #include "EffectSynth.h"
 #include "GmDrums.h"
+#include "Random.h"
 #include "SoundMeasures.h"
 #include "SynthMath.h"
 
@@ -16,6 +17,12 @@ namespace {
 constexpr double kPeakDb = -3.0;
 // Tails are kept down to this level under the sound's loudest layer.
 constexpr double kTailFloorDb = -62.0;
+// The further takes of a layer end sooner and keep 16 bits: what tells them
+// apart is the stroke, and the kit library stays small enough to install.
+constexpr double kTakeFloorDb = -48.0;
+constexpr int kTakeBits = 16;
+constexpr double kMaxTakeSeconds = 1.2;
+constexpr double kMaxCymbalTakeSeconds = 4.0;
 constexpr double kMaxSeconds = 2.5;
 // Crashes and rides ring for as long as they ring, within reason.
 constexpr double kMaxCymbalSeconds = 8.0;
@@ -131,6 +138,8 @@ Sound finished(Sound s, const Finish& f, const DrumKitStyle& kit) {
 // One sound of the kit: its layers, softest first, and where it plays.
 struct Rendered {
     const SlotInfo* info;
+    const Part* part;
+    uint32_t seed;
     std::vector<Layer> layers;
     std::vector<Sound> sounds;
     SampleFormat format;
@@ -190,6 +199,66 @@ void balance(std::vector<Rendered>& sounds) {
     }
 }
 
+// A part rendered at a strength, put where the microphones hear it and
+// finished.
+Sound renderPart(const Part& part, Slot slot, const DrumKitStyle& kit, double strength, int rate,
+                 uint32_t seed) {
+    Sound raw = renderModel(part.model, strength, rate, seed);
+    if (kit.overheads > 0.0 && overheard(slot) && !raw.stereo()) {
+        raw = spread(raw, kit.overheads, seed ^ 0x5bd1e995u);
+    }
+    Sound s = finished(std::move(raw), part.finish, kit);
+    s.rate = rate;
+    removeDc(s);
+    return s;
+}
+
+// The sounds that get takes of their own, and how a note picks one: the
+// drums and the closed hat in turn, the open and pedalled hats and the ride
+// at random.
+bool hasAlternatives(Slot slot, mapfile::AlternativeMode& mode) {
+    switch (slot) {
+    case Slot::Kick:
+    case Slot::Snare:
+    case Slot::HatClosed:
+    case Slot::Tom1:
+    case Slot::Tom2:
+    case Slot::Tom3:
+    case Slot::Tom4:
+    case Slot::Tom5:
+    case Slot::Tom6:
+        mode = mapfile::AlternativeMode::RoundRobin;
+        return true;
+    case Slot::HatPedal:
+    case Slot::HatOpen:
+    case Slot::Ride:
+        mode = mapfile::AlternativeMode::Random;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One more take of a layer, struck as a drummer's strokes differ: a little
+// harder or softer (which moves the tone too), other noise, a few cents
+// off in pitch and a fraction of a decibel down in level.
+// levelDb: how far the take lies under its leader's loudness.
+Sound renderTake(const Rendered& r, const DrumKitStyle& kit, std::size_t layer, int take,
+                 double& levelDb) {
+    Random vary(r.seed * 2654435761u + static_cast<uint32_t>(layer) * 977u +
+                static_cast<uint32_t>(take) * 131071u);
+    const double strength =
+        clampTo(r.layers[layer].strength * (1.0 + 0.05 * vary.bipolar()), 0.05, 1.0);
+    const double cents = 6.0 * vary.bipolar();
+    // Under the leader rather than over it: the leaders set the kit's
+    // balance.
+    levelDb = -0.3 + 0.3 * vary.bipolar();
+    const uint32_t seed =
+        r.seed + 7919u * static_cast<uint32_t>(layer) + 104729u * static_cast<uint32_t>(take);
+    return repitched(renderPart(*r.part, r.info->slot, kit, strength, r.format.rate, seed),
+                     semitones(cents / 100.0));
+}
+
 std::string layerStem(const SlotInfo& info, std::size_t layer, std::size_t count) {
     if (count == 1) {
         return info.stem;
@@ -230,19 +299,14 @@ bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::
         }
         Rendered r;
         r.info = &info;
+        r.part = part;
         r.layers = layersOf(info.layers);
         r.format = info.drum ? kit.drums : kit.bright;
-        const uint32_t seed = hashOf(std::string(kit.folder) + "/" + info.stem);
+        r.seed = hashOf(std::string(kit.folder) + "/" + info.stem);
         for (std::size_t l = 0; l < r.layers.size(); ++l) {
-            const uint32_t layerSeed = seed + 7919u * static_cast<uint32_t>(l);
-            Sound raw = renderModel(part->model, r.layers[l].strength, r.format.rate, layerSeed);
-            if (kit.overheads > 0.0 && overheard(info.slot) && !raw.stereo()) {
-                raw = spread(raw, kit.overheads, layerSeed ^ 0x5bd1e995u);
-            }
-            Sound s = finished(std::move(raw), part->finish, kit);
-            s.rate = r.format.rate;
-            removeDc(s);
-            r.sounds.push_back(std::move(s));
+            const uint32_t layerSeed = r.seed + 7919u * static_cast<uint32_t>(l);
+            r.sounds.push_back(
+                renderPart(*part, info.slot, kit, r.layers[l].strength, r.format.rate, layerSeed));
         }
         const double peak = peakOf(r.sounds.back());
         r.gain = peak > 0.0 ? dbToGain(kPeakDb + kit.trimDb) / peak : 1.0;
@@ -253,14 +317,23 @@ bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::
     }
     balance(sounds);
 
+    int sets = 0;
     for (Rendered& r : sounds) {
         const SlotInfo& info = *r.info;
-        const double floor = r.gain * peakOf(r.sounds.back()) * dbToGain(kTailFloorDb);
+        const double loudestPeak = r.gain * peakOf(r.sounds.back());
+        const double floor = loudestPeak * dbToGain(kTailFloorDb);
+        const double takeFloor = loudestPeak * dbToGain(kTakeFloorDb);
+        SampleFormat takeFormat = r.format;
+        takeFormat.bits = kTakeBits;
+        const double longest = info.cymbal ? kMaxCymbalSeconds : kMaxSeconds;
+        mapfile::AlternativeMode mode = mapfile::AlternativeMode::RoundRobin;
+        const int takes =
+            kit.alternatives > 1 && hasAlternatives(info.slot, mode) ? kit.alternatives : 1;
         for (std::size_t l = 0; l < r.layers.size(); ++l) {
             Sound& s = r.sounds[l];
             applyGain(s, r.gain);
             trimBelow(s, floor);
-            limitLength(s, info.cymbal ? kMaxCymbalSeconds : kMaxSeconds, kMaxFadeSeconds);
+            limitLength(s, longest, kMaxFadeSeconds);
             fadeIn(s);
             ZoneSpec z;
             z.pad = padOf(info);
@@ -273,7 +346,26 @@ bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::
                 z.group = kHatGroup;
                 z.groupLimit = 1;
             }
+            if (takes > 1) {
+                z.set = ++sets;
+                z.mode = mode;
+            }
             builder.write(z, r.format, s);
+            // The other takes follow their leader: same cells, pad and group.
+            const std::string leaderStem = z.fileStem;
+            const double leaderLoudness = takes > 1 ? loudnessOf(s) : 0.0;
+            for (int take = 1; take < takes; ++take) {
+                double levelDb = 0.0;
+                Sound t = renderTake(r, kit, l, take, levelDb);
+                applyGain(t, r.gain);
+                applyGain(t, dbToGain(leaderLoudness - loudnessOf(t) + levelDb));
+                trimBelow(t, takeFloor);
+                limitLength(t, info.cymbal ? kMaxCymbalTakeSeconds : kMaxTakeSeconds,
+                            kMaxFadeSeconds);
+                fadeIn(t);
+                z.fileStem = leaderStem + static_cast<char>('a' + take);
+                builder.write(z, takeFormat, t);
+            }
         }
     }
     const bool ok = builder.finish();

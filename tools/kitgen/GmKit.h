@@ -81,6 +81,10 @@ struct DrumKitStyle {
     // Width (side over middle) of the hats and of the cymbals rendered in
     // one channel, as overhead microphones spread them; 0: as rendered.
     double overheads = 0.0;
+    // Members of each set of alternatives (the leader included) on every
+    // layer of the kicks, the snare, the hats, the toms and the ride; 0:
+    // every layer has one sample.
+    int alternatives = 0;
 };
 
 bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::string>& errors);

@@ -94,6 +94,8 @@ void KitBuilder::write(const ZoneSpec& zone, const SampleFormat& format, const S
     record.keyHigh = zone.keyHigh;
     record.group = zone.group;
     record.groupLimit = zone.groupLimit;
+    record.set = zone.set;
+    record.mode = zone.mode;
     records.push_back(record);
 }
 

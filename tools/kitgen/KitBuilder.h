@@ -38,6 +38,8 @@ struct ZoneSpec {
     std::string fileStem; // file name without extension
     int group = 0;
     int groupLimit = 0;
+    int set = 0; // 0: a zone of its own; n: a member of set n (the first is its leader)
+    mapfile::AlternativeMode mode = mapfile::AlternativeMode::RoundRobin;
 };
 
 // Longest zone name that fits the editor's pad label.

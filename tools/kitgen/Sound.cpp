@@ -67,6 +67,36 @@ Sound spread(const Sound& mono, double width, uint32_t seed) {
     return s;
 }
 
+namespace {
+
+double cubicAt(const std::vector<double>& x, double at) {
+    const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at);
+    const double t = at - static_cast<double>(i);
+    auto v = [&](std::ptrdiff_t k) {
+        return k >= 0 && k < static_cast<std::ptrdiff_t>(x.size()) ? x[static_cast<std::size_t>(k)]
+                                                                   : 0.0;
+    };
+    const double a = v(i - 1), b = v(i), c = v(i + 1), d = v(i + 2);
+    // Catmull-Rom
+    return b +
+           0.5 * t * (c - a + t * (2.0 * a - 5.0 * b + 4.0 * c - d + t * (3.0 * (b - c) + d - a)));
+}
+
+} // namespace
+
+Sound repitched(const Sound& s, double ratio) {
+    const std::size_t n = static_cast<std::size_t>(static_cast<double>(s.frames()) / ratio);
+    Sound out(s.rate, n, s.stereo());
+    for (std::size_t i = 0; i < n; ++i) {
+        const double at = static_cast<double>(i) * ratio;
+        out.left[i] = cubicAt(s.left, at);
+        if (s.stereo()) {
+            out.right[i] = cubicAt(s.right, at);
+        }
+    }
+    return out;
+}
+
 void applyGain(Sound& s, double gain) {
     for (double& x : s.left) {
         x *= gain;

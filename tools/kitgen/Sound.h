@@ -36,6 +36,10 @@ Sound panned(const Sound& mono, double pan);
 // whose short delays differ with the seed.
 Sound spread(const Sound& mono, double width, uint32_t seed);
 
+// The sound played back ratio times faster (cubic interpolation): a pitch
+// ratio times higher and 1 / ratio as long.
+Sound repitched(const Sound& s, double ratio);
+
 void applyGain(Sound& s, double gain);
 
 double peakOf(const Sound& s);
