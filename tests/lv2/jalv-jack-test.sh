@@ -16,7 +16,7 @@ rate=48000
 loop=48000
 first=0
 second=15000
-key=42 # a short sound, over long before the next
+key=37 # a short sound of one take per layer, over long before the next
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tamo-jalv-XXXXXX")
 cleanup() {
