@@ -334,12 +334,15 @@ TEST(Lv2KitSwitchRefusal, AMapThatDoesNotLoadKeepsTheKit) {
     folder.write("Broken.txt", "not a sample map,\n");
     Instance plugin(kRate, kBlock, WorkerMode::Threaded);
     plugin.activate();
-    const std::vector<float> before = noteResponse(plugin, kSnare);
+    // The side stick has one take per layer: every note of the same kit
+    // sounds alike, where the snare's takes take turns.
+    constexpr int kSideStick = 37;
+    const std::vector<float> before = noteResponse(plugin, kSideStick);
     for (const std::string& path :
          {folder.file("Broken.txt"), folder.file("Missing.txt"), std::string("relative.txt")}) {
         plugin.setSampleMap(path);
         ASSERT_TRUE(plugin.settle(kBlock));
-        EXPECT_EQ(noteResponse(plugin, kSnare), before) << path;
+        EXPECT_EQ(noteResponse(plugin, kSideStick), before) << path;
     }
 }
 
