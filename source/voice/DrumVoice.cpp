@@ -199,6 +199,33 @@ using Lanes8 = int32_t __attribute__((vector_size(32)));
 using Units4 = uint64_t __attribute__((vector_size(32)));
 using Pairs4 = double __attribute__((vector_size(32)));
 
+// Lanes picked from one vector of eight, or from two as one of sixteen, as
+// GCC's vector shuffles pick them. Clang (which builds the fuzz targets) has
+// shuffles with constant lanes only; there each lane is picked in turn.
+// Vectors go by reference, so no call passes one in registers.
+template <typename Vector>
+[[gnu::always_inline]] inline void pickLanes(const Vector& a, const Lanes8& lanes,
+                                             Vector& picked) noexcept {
+#if defined(__clang__)
+    for (int32_t j = 0; j < 8; ++j)
+        picked[j] = a[lanes[j] & 7];
+#else
+    picked = __builtin_shuffle(a, lanes);
+#endif
+}
+template <typename Vector>
+[[gnu::always_inline]] inline void pickLanes(const Vector& a, const Vector& b, const Lanes8& lanes,
+                                             Vector& picked) noexcept {
+#if defined(__clang__)
+    for (int32_t j = 0; j < 8; ++j) {
+        const int32_t lane = lanes[j] & 15;
+        picked[j] = lane < 8 ? a[lane] : b[lane - 8];
+    }
+#else
+    picked = __builtin_shuffle(a, b, lanes);
+#endif
+}
+
 // Picks loaded one by one, a stereo frame as one pair. Four positions
 // advance side by side, each by four steps, so that the loads do not wait on
 // one another through one chain of additions.
@@ -235,8 +262,8 @@ template <int32_t Stride> class ScatteredPicks {
             }
             const auto a = reinterpret_cast<Floats8>(first);
             const auto b = reinterpret_cast<Floats8>(second);
-            left = __builtin_shuffle(a, b, Lanes8{0, 2, 8, 10, 4, 6, 12, 14});
-            right = __builtin_shuffle(a, b, Lanes8{1, 3, 9, 11, 5, 7, 13, 15});
+            pickLanes(a, b, Lanes8{0, 2, 8, 10, 4, 6, 12, 14}, left);
+            pickLanes(a, b, Lanes8{1, 3, 9, 11, 5, 7, 13, 15}, right);
         }
     }
 
@@ -270,17 +297,17 @@ template <int32_t Window> class WindowPicks {
         const auto highFrames = reinterpret_cast<Lanes8>(high_ >> shift_);
         low_ += 8 * unitsPerStep_;
         high_ += 8 * unitsPerStep_;
-        const Lanes8 offsets =
-            __builtin_shuffle(lowFrames, highFrames, Lanes8{0, 2, 4, 6, 8, 10, 12, 14}) -
-            static_cast<int32_t>(first);
+        Lanes8 offsets;
+        pickLanes(lowFrames, highFrames, Lanes8{0, 2, 4, 6, 8, 10, 12, 14}, offsets);
+        offsets -= static_cast<int32_t>(first);
         Floats8 window;
         std::memcpy(&window, data_ + first, sizeof window);
         if constexpr (Window == 8) {
-            left = __builtin_shuffle(window, offsets);
+            pickLanes(window, offsets, left);
         } else {
             Floats8 following;
             std::memcpy(&following, data_ + first + 8, sizeof following);
-            left = __builtin_shuffle(window, following, offsets);
+            pickLanes(window, following, offsets, left);
         }
         right = left;
     }
