@@ -74,7 +74,8 @@ struct Bytes {
 // sees a read beyond), aligned as the allocator aligns.
 std::unique_ptr<uint8_t[]> exactCopy(const std::vector<uint8_t>& bytes) {
     std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size() == 0 ? 1 : bytes.size()]);
-    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    if (!bytes.empty())
+        std::memcpy(copy.get(), bytes.data(), bytes.size());
     return copy;
 }
 
@@ -156,9 +157,7 @@ void restore(Instance& plugin, const Items& items) {
     } handle;
     for (const auto& [key, item] : items) {
         auto& entry = handle.items[uri(key.c_str())];
-        entry.first.reset(new uint8_t[item.bytes.size() + 1]);
-        if (!item.bytes.empty())
-            std::memcpy(entry.first.get(), item.bytes.data(), item.bytes.size());
+        entry.first = exactCopy(item.bytes);
         entry.second = &item;
     }
     const LV2_State_Retrieve_Function retrieve = [](LV2_State_Handle h, uint32_t key, size_t* size,
