@@ -42,10 +42,13 @@ DrumEngine::DrumEngine(EchoTarget* echo) noexcept : echo_(echo) {
 
     // The voices: manager, 32 voices, the pool and the 32 groups.
     voiceManager_ = new (std::nothrow) VoiceManager(0, kOutputCount);
-    if (voiceManager_ != nullptr)
+    if (voiceManager_ != nullptr) {
         for (int32_t i = 0; i < kVoiceCount; ++i)
             if (auto* voice = new (std::nothrow) DrumVoice(this))
                 voiceManager_->addVoice(voice);
+        // Every voice of this manager is a drum voice.
+        voiceManager_->setPairRenderer(&DrumVoice::renderPair);
+    }
     groupEntryPool_ = new (std::nothrow) GroupEntryPool();
     if (groupEntryPool_ != nullptr)
         for (auto& group : voiceGroups_)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "Common/VectorSupport.h"
 #include "instrument/DrumEngine.h"
@@ -185,6 +186,58 @@ TAMO_VECTOR_CLONES void addSamples(float* left, float* right, const float* data,
     } else {
         addToTwoBuses<1>(left, right, data, gainL, gainR, frames);
     }
+}
+
+// Two voices' runs onto the same buses in one pass: each bus sample gets the
+// first voice's additions, then the second's, as two passes give it.
+// `FirstStride` and `SecondStride` step through each voice's samples.
+template <int32_t FirstStride, int32_t SecondStride>
+[[gnu::always_inline]] inline void
+addRunsToTwoBuses(float* __restrict left, float* __restrict right, const float* __restrict first,
+                  const float* __restrict second, float firstL, float firstR, float secondL,
+                  float secondR, int32_t frames) noexcept {
+    for (int32_t f = 0; f < frames; ++f) {
+        left[f] = left[f] + first[FirstStride * f] * firstL + second[SecondStride * f] * secondL;
+        right[f] = right[f] + first[FirstStride * f + FirstStride - 1] * firstR +
+                   second[SecondStride * f + SecondStride - 1] * secondR;
+    }
+}
+
+template <int32_t FirstStride, int32_t SecondStride>
+[[gnu::always_inline]] inline void
+addRunsToOneBus(float* __restrict bus, const float* __restrict first,
+                const float* __restrict second, float firstL, float firstR, float secondL,
+                float secondR, int32_t frames) noexcept {
+    for (int32_t f = 0; f < frames; ++f)
+        bus[f] = bus[f] + first[FirstStride * f] * firstL +
+                 first[FirstStride * f + FirstStride - 1] * firstR +
+                 second[SecondStride * f] * secondL +
+                 second[SecondStride * f + SecondStride - 1] * secondR;
+}
+
+template <int32_t FirstStride, int32_t SecondStride>
+[[gnu::always_inline]] inline void
+addRunsOf(float* left, float* right, const float* first, const float* second, float firstL,
+          float firstR, float secondL, float secondR, int32_t frames) noexcept {
+    if (left == right)
+        addRunsToOneBus<FirstStride, SecondStride>(left, first, second, firstL, firstR, secondL,
+                                                   secondR, frames);
+    else
+        addRunsToTwoBuses<FirstStride, SecondStride>(left, right, first, second, firstL, firstR,
+                                                     secondL, secondR, frames);
+}
+
+TAMO_VECTOR_CLONES void addRuns(float* left, float* right, const float* first, bool firstStereo,
+                                float firstL, float firstR, const float* second, bool secondStereo,
+                                float secondL, float secondR, int32_t frames) noexcept {
+    if (firstStereo && secondStereo)
+        addRunsOf<2, 2>(left, right, first, second, firstL, firstR, secondL, secondR, frames);
+    else if (firstStereo)
+        addRunsOf<2, 1>(left, right, first, second, firstL, firstR, secondL, secondR, frames);
+    else if (secondStereo)
+        addRunsOf<1, 2>(left, right, first, second, firstL, firstR, secondL, secondR, frames);
+    else
+        addRunsOf<1, 1>(left, right, first, second, firstL, firstR, secondL, secondR, frames);
 }
 
 // The pitched loops: frame f plays the sample frame at the whole part of
@@ -456,6 +509,34 @@ int32_t DrumVoice::renderPitched(float* left, float* right, int32_t frames) noex
             return f;
     }
     return frames;
+}
+
+// Whether render would add the next `frames` frames as one run of samples
+// at constant gains, and the note go on to the block's end at least.
+bool DrumVoice::playsPlainRun(int32_t frames) const noexcept {
+    return zone_ != nullptr && !stealing && !pitched_ && frames > 0 && framesRemaining_ >= frames;
+}
+
+bool DrumVoice::renderPair(Voice* firstVoice, Voice* secondVoice, float** outputs,
+                           int32_t frames) noexcept {
+    auto* first = static_cast<DrumVoice*>(firstVoice);
+    auto* second = static_cast<DrumVoice*>(secondVoice);
+    if (!first->playsPlainRun(frames) || !second->playsPlainRun(frames) ||
+        first->outputIndex_ != second->outputIndex_)
+        return false;
+    float* left = outputs[first->outputIndex_];
+    float* right = first->outputIndex_ < 2 ? outputs[first->outputIndex_ + 1] : left;
+    addRuns(left, right, first->cursor_, first->stereo_, first->sampleGainLeft_,
+            first->sampleGainRight_, second->cursor_, second->stereo_, second->sampleGainLeft_,
+            second->sampleGainRight_, frames);
+    for (DrumVoice* voice : {first, second}) {
+        voice->engine_->setPadSounding(voice->pad_, true);
+        voice->framesRemaining_ -= frames;
+        voice->cursor_ += (voice->stereo_ ? 2 : 1) * frames;
+        if (voice->framesRemaining_ <= 0)
+            voice->finishNote();
+    }
+    return true;
 }
 
 void DrumVoice::renderUnpitched(float* left, float* right, int32_t frames) noexcept {

@@ -93,12 +93,29 @@ void VoiceManager::render(float** inputs, float** outputs, int32_t frames) noexc
     Voice* voice = soundingHead_;
     for (int32_t guard = 0; voice != nullptr && guard < capacity_; ++guard) {
         Voice* following = voice->next;
-        if (voice->state == VoiceState::Finished)
+        if (voice->state == VoiceState::Finished) {
             freeVoice(voice);
-        else if (voice->state == VoiceState::Sounding && frames > 0 && outputs != nullptr)
-            renderVoice(voice, inputs, outputs, frames);
+        } else if (voice->state == VoiceState::Sounding && frames > 0 && outputs != nullptr) {
+            if (following != nullptr && guard + 1 < capacity_ &&
+                renderedAsPair(voice, following, outputs, frames)) {
+                ++guard;
+                following = following->next;
+            } else {
+                renderVoice(voice, inputs, outputs, frames);
+            }
+        }
         voice = following;
     }
+}
+
+// Two voices next to each other in the list whose blocks the owner can add
+// in one pass: each bus sample still gets the first voice's share and then
+// the second's, but the buses are read and written once rather than twice.
+bool VoiceManager::renderedAsPair(Voice* first, Voice* second, float** outputs,
+                                  int32_t frames) noexcept {
+    return pairRenderer_ != nullptr && second->state == VoiceState::Sounding &&
+           first->startOffset == 0 && first->releaseOffset == 0 && second->startOffset == 0 &&
+           second->releaseOffset == 0 && pairRenderer_(first, second, outputs, frames);
 }
 
 void VoiceManager::renderReplacing(float** inputs, float** outputs, int32_t frames) noexcept {

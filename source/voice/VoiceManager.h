@@ -98,6 +98,14 @@ class VoiceManager {
     void addVoice(Voice* voice);
     // Frees every sounding voice that is not Idle.
     void freeAllVoices() noexcept;
+    // The owner's way to add two neighbouring voices in one pass over their
+    // buses: render offers it each pair of sounding neighbours whose block
+    // neither starts nor ends inside the block; it answers false, changing
+    // nothing, to have them rendered one after the other. Only the owner
+    // knows what its voices are (DrumVoice::renderPair); none by default.
+    using PairRenderer = bool (*)(Voice* first, Voice* second, float** outputs,
+                                  int32_t frames) noexcept;
+    void setPairRenderer(PairRenderer renderer) noexcept { pairRenderer_ = renderer; }
 
     // --- read-only views ---------------------------------------------------
     int32_t capacity() const noexcept { return capacity_; }
@@ -122,6 +130,7 @@ class VoiceManager {
     // that refuses is freed. Answers whether it still sounds.
     bool releaseVoice(Voice* voice) noexcept;
     void renderVoice(Voice* voice, float** inputs, float** outputs, int32_t frames) noexcept;
+    bool renderedAsPair(Voice* first, Voice* second, float** outputs, int32_t frames) noexcept;
     void unlinkSounding(Voice* voice) noexcept;
     void pushSoundingFront(Voice* voice) noexcept;
     int32_t bufferCount(bool outputs) const noexcept;
@@ -136,6 +145,7 @@ class VoiceManager {
     int32_t fixedOutputs_ = 0;
     int32_t capacity_ = 0;
     int32_t soundingCount_ = 0;
+    PairRenderer pairRenderer_ = nullptr;
 
     // MIDI parser
     int32_t pendingDelta_ = 0;

@@ -5,6 +5,7 @@
 // the same order, the position advanced by one addition of the rate per
 // frame. Checked over whole notes long enough to cross many binades, on a
 // stereo and a mono bus, with blocks of uneven sizes.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -139,6 +140,80 @@ TEST_F(VoiceLoopTest, EveryLoopGivesThePlainLoopsBits) {
                              << "tune " << tune << " key " << key << " output " << output);
                 expectPlainLoopResult(key, tune, output);
             }
+}
+
+// Two notes, the second a few frames behind and softer, of the mono and the
+// stereo pad in every combination, in uneven blocks: wherever both are plain
+// runs for the whole block they are added in one pass, as the voice manager
+// adds neighbours, otherwise one after the other. The buses must get
+// the plain loops' bits with the first note's share going in before the
+// second's.
+TEST_F(VoiceLoopTest, PairedNotesGiveThePlainLoopsBits) {
+    constexpr int32_t kLag = 37;
+    const int keyPairs[][2] = {{36, 36}, {36, 38}, {38, 36}, {38, 38}};
+    for (const auto& keys : keyPairs)
+        for (float output : {0.0f, 0.4f}) { // a stereo bus, a mono bus
+            SCOPED_TRACE(testing::Message()
+                         << "keys " << keys[0] << ", " << keys[1] << " output " << output);
+            for (int pad = 0; pad < 2; ++pad) {
+                instrument_->setParameter(kParamPadTune + pad, 0.5f);
+                instrument_->setParameter(kParamPadOutput + pad, output);
+            }
+            DrumVoice first(&instrument_->drumEngine()), second(&instrument_->drumEngine());
+            DrumVoice* notes[2] = {&first, &second};
+            const int velocities[2] = {100, 61};
+            for (int n = 0; n < 2; ++n) {
+                startNote(*notes[n], keys[n], velocities[n]);
+                ASSERT_NE(notes[n]->zone(), nullptr);
+                ASSERT_FALSE(notes[n]->pitched());
+            }
+            const float gains[2][2] = {{first.sampleGainLeft(), first.sampleGainRight()},
+                                       {second.sampleGainLeft(), second.sampleGainRight()}};
+            ASSERT_NE(gains[0][0], gains[1][0]);
+
+            const size_t length = kFrames + 8192;
+            NoisyBuses buses(length, 5);
+
+            const int32_t blocks[] = {64, 64, 1, 3, 64, 100, 511, 4096, 7, 512};
+            constexpr int kBlockKinds = sizeof blocks / sizeof blocks[0];
+            int32_t pairs = 0;
+            size_t done = 0;
+            for (int b = 0; second.state != VoiceState::Finished && done < length - 4096; ++b) {
+                const int32_t frames = blocks[b % kBlockKinds];
+                float** outputs = buses.at(done);
+                if (done >= size_t(kLag) &&
+                    DrumVoice::renderPair(&first, &second, outputs, frames)) {
+                    ++pairs;
+                } else {
+                    if (first.state == VoiceState::Sounding)
+                        first.render(nullptr, outputs, frames);
+                    const int32_t start = std::max<int32_t>(kLag - int32_t(done), 0);
+                    if (start < frames) {
+                        for (int i = 0; i < kOutputCount; ++i)
+                            outputs[i] += start;
+                        second.render(nullptr, outputs, frames - start);
+                    }
+                }
+                done += size_t(frames);
+            }
+            ASSERT_EQ(first.state, VoiceState::Finished);
+            ASSERT_EQ(second.state, VoiceState::Finished);
+            EXPECT_GT(pairs, 20);
+
+            ASSERT_EQ(second.outputIndex(), first.outputIndex());
+            float *left, *right;
+            buses.expectedSides(first.outputIndex(), &left, &right);
+            for (int n = 0; n < 2; ++n) {
+                const SampleZone& zone = *notes[n]->zone();
+                const int32_t stride = zone.stereo ? 2 : 1;
+                for (int32_t f = 0; f < (zone.frameCount & ~1); ++f) {
+                    const size_t at = size_t(f + (n == 0 ? 0 : kLag));
+                    left[at] += zone.samples[stride * f] * gains[n][0];
+                    right[at] += zone.samples[stride * f + stride - 1] * gains[n][1];
+                }
+            }
+            buses.expectSameBits();
+        }
 }
 
 } // namespace

@@ -339,6 +339,74 @@ TEST_F(VoiceManagerTest, OffsetsPlaceTheVoiceInsideTheBlock) {
     }
 }
 
+// As an owner's pair renderer: two recording voices whose runs go onto the
+// same buses add their levels in one pass, as their renders would.
+bool renderRecordedPair(Voice* first, Voice* second, float** outputs, int32_t frames) noexcept {
+    RecordingVoice* voices[] = {static_cast<RecordingVoice*>(first),
+                                static_cast<RecordingVoice*>(second)};
+    for (RecordingVoice* voice : voices)
+        if (!voice->offersPlainRuns || voice->monoRun != voices[0]->monoRun)
+            return false;
+    for (RecordingVoice* voice : voices) {
+        for (int32_t i = 0; i < frames; ++i) {
+            outputs[0][i] += voice->level;
+            if (!voice->monoRun)
+                outputs[1][i] += voice->level;
+        }
+        ++voice->plainRunsDone;
+        voice->plainRunFrames = frames;
+    }
+    return true;
+}
+
+// Neighbours in the sounding list that the owner's pair renderer takes are
+// added in one pass; anything else renders alone, and every voice is heard
+// once.
+TEST_F(VoiceManagerTest, NeighbouringPlainRunsAreAddedInOnePass) {
+    manager.setPairRenderer(&renderRecordedPair);
+    enum Kind { Renders, Run, MonoRun, LateRun };
+    struct Row {
+        const char* what;
+        Kind voices[3]; // newest first
+        bool paired[3]; // whether each went in a pair
+    };
+    const Row rows[] = {
+        {"two runs", {Run, Run, Renders}, {true, true, false}},
+        {"three runs: the oldest alone", {Run, Run, Run}, {true, true, false}},
+        {"a voice without runs between", {Run, Renders, Run}, {false, false, false}},
+        {"runs onto other buses", {Run, MonoRun, Run}, {false, false, false}},
+        {"a run that starts late", {LateRun, Run, Run}, {false, true, true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        manager.freeAllVoices();
+        RecordingVoice* played[3];
+        for (int v = 2; v >= 0; --v) {
+            played[v] = play(int16_t(60 + v), 0, row.voices[v] == LateRun ? 5 : 0);
+            played[v]->offersPlainRuns = row.voices[v] != Renders;
+            played[v]->monoRun = row.voices[v] == MonoRun;
+            played[v]->renderCallCount = played[v]->plainRunsDone = 0;
+        }
+        renderBlock();
+        float heard = 0.0f;
+        for (int v = 0; v < 3; ++v) {
+            SCOPED_TRACE(v);
+            EXPECT_EQ(played[v]->plainRunsDone, row.paired[v] ? 1 : 0);
+            EXPECT_EQ(played[v]->renderCallCount, row.paired[v] ? 0 : 1);
+            if (row.paired[v]) {
+                EXPECT_EQ(played[v]->plainRunFrames, kBlock);
+            }
+            heard += played[v]->level;
+        }
+        for (int32_t i = 0; i < kBlock; ++i) {
+            const float late = i < 5 && row.voices[0] == LateRun ? 1.0f : 0.0f;
+            ASSERT_EQ(left[i], heard - late) << "frame " << i;
+            ASSERT_EQ(right[i], heard - late) << "frame " << i;
+        }
+        EXPECT_TRUE(listsAreConsistent(manager));
+    }
+}
+
 TEST_F(VoiceManagerTest, ReleaseIsNotSentToANoteThatEndedBeforeIt) {
     RecordingVoice* voice = play(60);
     voice->finishAfterRenders = 1;

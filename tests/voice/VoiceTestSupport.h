@@ -84,6 +84,10 @@ class RecordingVoice : public Voice {
     bool finishAtNoteOn = false;
     int32_t finishAfterRenders = 0; // 0: never finishes by itself
     float level;
+    // For a pair renderer (VoiceManagerTest): whether this voice's blocks
+    // may be added together with a neighbour's, and onto which buses.
+    bool offersPlainRuns = false;
+    bool monoRun = false;
 
     // Record
     int32_t noteOns = 0;
@@ -101,6 +105,8 @@ class RecordingVoice : public Voice {
     int32_t lastControllerValue = -1;
     RenderCall renderCalls[kMaxRenderCalls] = {};
     int32_t renderCallCount = 0;
+    int32_t plainRunsDone = 0;
+    int32_t plainRunFrames = 0;
 
     static int32_t liveCount;
 };
