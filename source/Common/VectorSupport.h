@@ -6,8 +6,8 @@
 // reassociating and with no fused multiply-add (-ffp-contract=off), so both
 // copies give every sample the same bits.
 //
-// Only the widths that measured faster are kept: 512-bit copies of these
-// loops gained nothing on a whole render.
+// Only the widths that pay are kept: 512-bit copies of these loops saved
+// less than a twentieth of a whole render's CPU where the processor has them.
 //
 // ThreadSanitizer builds take the baseline copy alone: the loader runs the
 // copies' selector before the sanitizer's runtime is set up, and an
