@@ -1060,12 +1060,21 @@ TEST_F(ImportTest, InterruptedImportsLeaveNothingAndTheirLeftoversAreCleared) {
                   static_cast<char*>(nullptr));
             _exit(127);
         }
-        // Stopped once its temporary folder is there.
+        // Stopped while it writes (its temporary folder is there) or plays
+        // the written kit through the module.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!stagingIn(bundle.path()) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        kill(child, signal);
         int status = 0;
+        bool ended = false;
+        while (!stagingIn(bundle.path()) && !fs::exists(bundle.file("big.txt")) &&
+               std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(child, &status, WNOHANG) == child) {
+                ended = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_FALSE(ended) << "the import ended before it could be stopped; status " << status;
+        kill(child, signal);
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before the signal; status " << status;
         EXPECT_EQ(WTERMSIG(status), signal);
