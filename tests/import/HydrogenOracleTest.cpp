@@ -110,31 +110,10 @@ std::string hydrogenSong(const pugi::xml_document& kit, const std::vector<Hit>& 
 
 // The same hits as a MIDI file: 480 ticks a beat, 60 beats a minute.
 std::string midiSong(const std::vector<Hit>& hits) {
-    std::string track;
-    oracle::putDelta(track, 0);
-    track += "\xFF\x51\x03";
-    oracle::putBig(track, 1000000, 3);
-    for (size_t h = 0; h < hits.size(); ++h) {
-        oracle::putDelta(track, h == 0 ? 0 : 960 - 100);
-        track += "\x99";
-        track += static_cast<char>(hits[h].key);
-        track += static_cast<char>(hits[h].velocity);
-        oracle::putDelta(track, 100);
-        track += "\x89";
-        track += static_cast<char>(hits[h].key);
-        track += static_cast<char>(0);
-    }
-    oracle::putDelta(track, 0);
-    track += "\xFF\x2F";
-    track += static_cast<char>(0);
-    std::string file = "MThd";
-    oracle::putBig(file, 6, 4);
-    oracle::putBig(file, 0, 2);
-    oracle::putBig(file, 1, 2);
-    oracle::putBig(file, 480, 2);
-    file += "MTrk";
-    oracle::putBig(file, static_cast<uint32_t>(track.size()), 4);
-    return file + track;
+    std::vector<oracle::DrumHit> notes;
+    for (const Hit& hit : hits)
+        notes.push_back({hit.key, hit.velocity});
+    return oracle::drumMidi(notes, 480, 1000000, 960, 100);
 }
 
 } // namespace

@@ -40,6 +40,18 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
+void putBig(std::string& s, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        s += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+void putDelta(std::string& s, uint32_t ticks) {
+    std::string bytes(1, static_cast<char>(ticks & 0x7F));
+    while ((ticks >>= 7) != 0)
+        bytes.insert(bytes.begin(), static_cast<char>(0x80 | (ticks & 0x7F)));
+    s += bytes;
+}
+
 } // namespace
 
 bool readStereo(const std::string& path, int rate, Stereo* out) {
@@ -117,16 +129,33 @@ double correlation(const Stereo& a, const Stereo& b, size_t start, size_t frames
     return aa > 0.0 && bb > 0.0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
-void putBig(std::string& s, uint32_t value, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i)
-        s += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-void putDelta(std::string& s, uint32_t ticks) {
-    std::string bytes(1, static_cast<char>(ticks & 0x7F));
-    while ((ticks >>= 7) != 0)
-        bytes.insert(bytes.begin(), static_cast<char>(0x80 | (ticks & 0x7F)));
-    s += bytes;
+std::string drumMidi(const std::vector<DrumHit>& hits, int ticksPerBeat, int microsecondsPerBeat,
+                     int hitTicks, int holdTicks) {
+    std::string track;
+    putDelta(track, 0);
+    track += "\xFF\x51\x03";
+    putBig(track, static_cast<uint32_t>(microsecondsPerBeat), 3);
+    for (size_t h = 0; h < hits.size(); ++h) {
+        putDelta(track, static_cast<uint32_t>(h == 0 ? 0 : hitTicks - holdTicks));
+        track += "\x99";
+        track += static_cast<char>(hits[h].key);
+        track += static_cast<char>(hits[h].velocity);
+        putDelta(track, static_cast<uint32_t>(holdTicks));
+        track += "\x89";
+        track += static_cast<char>(hits[h].key);
+        track += static_cast<char>(0);
+    }
+    putDelta(track, 0);
+    track += "\xFF\x2F";
+    track += static_cast<char>(0);
+    std::string file = "MThd";
+    putBig(file, 6, 4);
+    putBig(file, 0, 2);
+    putBig(file, 1, 2);
+    putBig(file, static_cast<uint32_t>(ticksPerBeat), 2);
+    file += "MTrk";
+    putBig(file, static_cast<uint32_t>(track.size()), 4);
+    return file + track;
 }
 
 } // namespace oracle

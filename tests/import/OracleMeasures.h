@@ -34,8 +34,15 @@ HitMeasure measure(const Stereo& audio, size_t start, size_t frames, int rate = 
 // 1 for the same shape at any positive scale.
 double correlation(const Stereo& a, const Stereo& b, size_t start, size_t frames);
 
-// MIDI file pieces: a big-endian number of `bytes` bytes, a delta time.
-void putBig(std::string& s, uint32_t value, int bytes);
-void putDelta(std::string& s, uint32_t ticks);
+struct DrumHit {
+    int key;
+    int velocity;
+};
+
+// A MIDI file of one track: the hits on channel 10, one every `hitTicks`,
+// each released `holdTicks` after it starts, at `ticksPerBeat` and
+// `microsecondsPerBeat`.
+std::string drumMidi(const std::vector<DrumHit>& hits, int ticksPerBeat, int microsecondsPerBeat,
+                     int hitTicks, int holdTicks);
 
 } // namespace oracle

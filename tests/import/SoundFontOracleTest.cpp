@@ -42,38 +42,7 @@ constexpr int kHoldTicks =
     static_cast<int>(kitimport::kNoteHoldSeconds * kRate / kBlock + 0.5); // 5504 frames
 const int kVelocities[] = {127, 80, 40};
 
-struct Hit {
-    int key;
-    int velocity;
-};
-
-std::string midiSong(const std::vector<Hit>& hits) {
-    std::string track;
-    oracle::putDelta(track, 0);
-    track += "\xFF\x51\x03";
-    oracle::putBig(track, kMicrosecondsPerBeat, 3);
-    for (size_t h = 0; h < hits.size(); ++h) {
-        oracle::putDelta(track, h == 0 ? 0 : kHitTicks - kHoldTicks);
-        track += "\x99";
-        track += static_cast<char>(hits[h].key);
-        track += static_cast<char>(hits[h].velocity);
-        oracle::putDelta(track, kHoldTicks);
-        track += "\x89";
-        track += static_cast<char>(hits[h].key);
-        track += static_cast<char>(0);
-    }
-    oracle::putDelta(track, 0);
-    track += "\xFF\x2F";
-    track += static_cast<char>(0);
-    std::string file = "MThd";
-    oracle::putBig(file, 6, 4);
-    oracle::putBig(file, 0, 2);
-    oracle::putBig(file, 1, 2);
-    oracle::putBig(file, kTicksPerBeat, 2);
-    file += "MTrk";
-    oracle::putBig(file, static_cast<uint32_t>(track.size()), 4);
-    return file + track;
-}
+using Hit = oracle::DrumHit;
 
 // The hits as FluidSynth plays them on the drum channel, one after another
 // as the MIDI file has them, at the synthesizer's full gain.
@@ -142,7 +111,8 @@ TEST(SoundFontOracle, TimGM6mbDrumsPlayAsFluidSynthPlaysThem) {
     for (int key = 27; key <= 87; ++key)
         for (int v : kVelocities)
             hits.push_back({key, v});
-    work.write("song.mid", midiSong(hits));
+    work.write("song.mid",
+               oracle::drumMidi(hits, kTicksPerBeat, kMicrosecondsPerBeat, kHitTicks, kHoldTicks));
     ASSERT_EQ(tamohost::runHostProgram({"render", work.file("song.mid"), "--module",
                                         bundle.file("Tamo.so"), "--kit", "Oracle Drums", "--param",
                                         "1=" + velocity, "-o", work.file("tamo"), "--no-progress",
