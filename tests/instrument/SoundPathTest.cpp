@@ -257,6 +257,39 @@ TEST_F(SoundPathTest, GroupLimitOneFadesTheOlderNote) {
     }
 }
 
+// A block's events play at their own frames whatever order the list gives
+// them in; a delta past the block plays at its last frame, and an event that
+// continues the running status keeps the status it followed in the list.
+TEST_F(SoundPathTest, EventsPlayAtTheirFramesInAnyListOrder) {
+    writeSample("half.wav", constant(2000, kHalf));
+    writeMap("GM Real Drumset.txt", {{1, 36, "One", "half.wav", 1, 127, 36, 36},
+                                     {2, 38, "Two", "half.wav", 1, 127, 38, 38}});
+    const struct {
+        const char* what;
+        std::vector<Note> events;
+        int firstOnBus1, firstOnBus6;
+    } rows[] = {
+        {"later event first", {{0x90, 36, 127, 300}, {0x90, 38, 127, 10}}, 300, 10},
+        {"delta past the block", {{0x90, 36, 127, 900}, {0x90, 38, 127, 0}}, 511, 0},
+        {"running status", {{0x90, 36, 127, 300}, {38, 127, 0, 10}}, 300, 10},
+    };
+    const auto firstSound = [](const std::vector<float>& bus) {
+        for (size_t f = 0; f < bus.size(); ++f)
+            if (bus[f] != 0.0f)
+                return static_cast<int>(f);
+        return -1;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto instrument = loadedInstrument();
+        instrument->setParameter(kParamPadOutput + 1, 1.0f); // pad 2 alone on bus 6
+        send(*instrument, row.events);
+        const Buses out = render(*instrument, 512);
+        EXPECT_EQ(firstSound(out[0]), row.firstOnBus1);
+        EXPECT_EQ(firstSound(out[5]), row.firstOnBus6);
+    }
+}
+
 // The open hat sounds in full up to the closed hat's frame, 5512, and fades
 // over the 64 frames from there, whichever block holds that frame.
 TEST_F(SoundPathTest, ChokeStartsAtTheClosedHatsFrame) {
