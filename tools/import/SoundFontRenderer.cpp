@@ -27,7 +27,7 @@ constexpr int kDrumChannel = 9;
 constexpr int kLevelFrames = 4096;
 // A released note this long below the silence level has ended.
 constexpr int kQuietFrames = kRenderRate / 2;
-constexpr int kMaxThreads = 8;
+constexpr int kMaxThreads = 4;
 // The part of a note below its peak kept where the note is that quiet.
 constexpr float kQuietNoteRange = 0.01f; // 40 dB
 // Two renders whose frames differ by less than half a step of 16 bits are

@@ -47,8 +47,9 @@ std::vector<VelocityLayer> velocityLayersFor(const std::array<double, 128>& leve
 
 // The preset `choice` of `file` (as readSoundFontKit chooses it), rendered.
 // `threads` renders keys in parallel (0: as many as the machine has, at most
-// eight); the result is the same for any number. False with a message when
-// the file cannot be read or the synthesizer cannot load it.
+// four, each with a copy of the font); the result is the same for any
+// number. False with a message when the file cannot be read or the
+// synthesizer cannot load it.
 bool renderSoundFontKit(const std::string& file, const std::string& choice, Kit* kit,
                         std::string* error, int threads = 0);
 
