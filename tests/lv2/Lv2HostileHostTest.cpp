@@ -19,6 +19,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -485,6 +488,38 @@ std::string writeSlowMap(const testfiles::ScratchFolder& folder) {
     }
     folder.write("Slow.txt", testfiles::sampleMap("Slow", zones));
     return folder.file("Slow.txt");
+}
+
+// A sample map is refused by its size before it is read: a map of a
+// mebibyte loads, one byte more and the kit stays as it was.
+TEST(Lv2HostileHost, AMapLargerThanAMebibyteIsRefusedUnread) {
+    testfiles::ScratchFolder folder("lv2-hostile-large");
+    const std::string map = writeSquareMap(folder, "Square", kSnare);
+    std::string text;
+    {
+        std::ifstream in(map, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    Instance plugin(kRate, kBlock, WorkerMode::Threaded);
+    plugin.activate();
+    quieten(plugin);
+    reportedMaps(plugin);
+    for (const int64_t size : {int64_t{1} << 20, (int64_t{1} << 20) + 1}) {
+        SCOPED_TRACE(size);
+        // The same map, its last line followed by blank lines up to `size`.
+        const std::string name = "Padded" + std::to_string(size) + ".txt";
+        std::ofstream(folder.file(name), std::ios::binary)
+            << text << std::string(size_t(size) - text.size(), '\n');
+        ASSERT_EQ(std::filesystem::file_size(folder.file(name)), uint64_t(size));
+        plugin.setSampleMap(folder.file(name));
+        plugin.run(kBlock);
+        ASSERT_TRUE(plugin.settle(kBlock));
+        plugin.run(kBlock); // the answer's report
+        const std::vector<std::string> reported = reportedMaps(plugin);
+        ASSERT_EQ(reported.size(), 1u);
+        const bool loaded = reported[0] == folder.file(name);
+        EXPECT_EQ(loaded, size <= (int64_t{1} << 20)) << reported[0];
+    }
 }
 
 TEST(Lv2HostileHost, SaveDuringALoadReturnsAtOnceWithTheKitChosenLast) {
