@@ -49,13 +49,13 @@ constexpr CymbalParams kStudioRideBell{.decay = 3.0,
                                        .partials = 40,
                                        .lowHz = 300.0,
                                        .highHz = 8000.0,
-                                       .partialLevel = 0.6,
-                                       .noiseLevel = 0.5,
+                                       .partialLevel = 0.35,
+                                       .noiseLevel = 0.35,
                                        .highPassHz = 300.0,
                                        .brightHz = 11000.0,
-                                       .darkHz = 6500.0,
+                                       .darkHz = 3500.0,
                                        .limit = 3.0,
-                                       .ping = 0.8,
+                                       .ping = 2.0,
                                        .bell = 1.0,
                                        .bellHz = 1250.0,
                                        .length = 4.0};
@@ -156,6 +156,7 @@ DrumKitStyle realKit() {
                       .lowHz = 190.0,
                       .highHz = 11000.0,
                       .partialLevel = 0.7,
+                      .noiseLevel = 0.3,
                       .highPassHz = 160.0,
                       .attack = 0.022,
                       .length = 6.0},
@@ -195,7 +196,8 @@ DrumKitStyle realKit() {
         {Slot::Tambourine, TambourineParams{}, {.wet = 0.3}},
         {Slot::Cowbell, BellParams{.hz = 587.0, .decay = 0.4, .square = false}, {.wet = 0.3}},
     };
-    const TomParams tom{.bend = 0.3, .decay = 1.3, .overtone = 1.3, .skin = 0.05, .stick = 0.6};
+    const TomParams tom{
+        .bend = 0.3, .decay = 1.3, .overtone = 1.3, .skin = 0.05, .stick = 0.6, .softLevel = 0.2};
     DrumKitStyle kit{"GM Real Drumset.txt",
                      "Real",
                      {FileKind::Wave, 24, 48000},

@@ -300,7 +300,7 @@ Sound tom(const TomParams& p, int rate, uint32_t seed) {
         if (i < rise) {
             x *= static_cast<double>(i) / rise;
         }
-        s.left[i] = saturate(x * hard, p.drive);
+        s.left[i] = saturate(x * (p.softLevel + (1.0 - p.softLevel) * hard), p.drive);
     }
     return s;
 }
@@ -405,7 +405,9 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
         std::vector<double> bellK;
         for (std::size_t k = 0; k < kBellPartials; ++k) {
             const double order = static_cast<double>(k);
-            bellLevels.push_back(1.0 / (1.0 + 0.15 * order));
+            // The upper partials carry the ping: as strong as the
+            // fundamental at the strike, gone soon after.
+            bellLevels.push_back(k == 0 ? 1.0 : 1.2);
             bellK.push_back(decayFactor(p.decay * 0.8 / (1.0 + 12.0 * order), rate));
             // The bell is one tone in both microphones: same phase on both sides.
             bellOsc.emplace_back(p.bellHz * bellRatios[k], 0.1 * bellRatios[k], rate);
@@ -451,7 +453,8 @@ Sound cymbal(const CymbalParams& p, int rate, uint32_t seed) {
                 tone.setup((p.darkHz + (p.brightHz - p.darkHz) * toneEnv) * toneScale, 0.6, rate);
             }
             x = tone.low(high2.high(high1.high(x)));
-            x = x * (0.5 + 0.5 * hard) + pingFilter.band(w) * pingEnv * p.ping * 2.0 * hard;
+            x = x * (0.5 + 0.5 * hard) +
+                pingFilter.band(w) * pingEnv * p.ping * 2.0 * (0.5 + 0.5 * hard);
             double b = 0.0;
             for (std::size_t k = 0; k < bellOsc.size(); ++k) {
                 b += bellOsc[k].next() * bellLevels[k];

@@ -84,6 +84,7 @@ struct TomParams {
     double stick = 0.0; // broadband stick click
     double stickHz = 3500.0;
     double strength = 1.0;
+    double softLevel = 0.0; // level at the softest stroke: the floor of the level's rise
 };
 
 struct HatParams {
