@@ -122,6 +122,31 @@ Lv2Plugin::Lv2Plugin(const LV2_URID_Map* map, const LV2_Worker_Schedule* schedul
 Lv2Plugin::~Lv2Plugin() {
     for (KitMap* kit : pendingReleases_)
         DrumEngine::releaseKit(kit);
+    for (std::atomic<KitMap*>& kit : kitsInTransit_)
+        DrumEngine::releaseKit(kit.exchange(nullptr));
+}
+
+// Lock-free: the worker and the audio thread both hand kits over.
+void Lv2Plugin::holdInTransit(KitMap* kit) noexcept {
+    if (kit == nullptr)
+        return;
+    for (std::atomic<KitMap*>& slot : kitsInTransit_) {
+        KitMap* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, kit, std::memory_order_acq_rel))
+            return;
+    }
+    // No room: the kit is released only if its message arrives. Unreachable
+    // while one load and at most a few releases are under way at once.
+}
+
+void Lv2Plugin::endTransit(KitMap* kit) noexcept {
+    if (kit == nullptr)
+        return;
+    for (std::atomic<KitMap*>& slot : kitsInTransit_) {
+        KitMap* expected = kit;
+        if (slot.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel))
+            return;
+    }
 }
 
 Lv2Plugin* Lv2Plugin::create(double sampleRate, const char* bundlePath,
@@ -346,6 +371,7 @@ LV2_Worker_Status Lv2Plugin::work(LV2_Worker_Respond_Function respond,
     std::memcpy(&request, data, size);
     request.path[size - offsetof(LoadRequest, path) - 1] = '\0';
     if (request.release != nullptr) {
+        endTransit(request.release);
         DrumEngine::releaseKit(request.release);
         // Answered too, so that a host sees every request through.
         return respond(handle, sizeof kReleasedAnswer, &kReleasedAnswer);
@@ -379,9 +405,12 @@ LV2_Worker_Status Lv2Plugin::work(LV2_Worker_Respond_Function respond,
         result_.path[0] = '\0';
     }
     result_.generation = request.generation;
+    holdInTransit(result_.kit);
     const LV2_Worker_Status status = respond(handle, usedSize(result_), &result_);
-    if (status != LV2_WORKER_SUCCESS)
+    if (status != LV2_WORKER_SUCCESS) {
+        endTransit(result_.kit);
         DrumEngine::releaseKit(result_.kit); // never to be played
+    }
     return status;
 }
 
@@ -394,6 +423,7 @@ LV2_Worker_Status Lv2Plugin::workResponse(uint32_t size, const void* data) noexc
     const auto* result = static_cast<const LoadResult*>(data);
     if (std::memchr(result->path, '\0', size - offsetof(LoadResult, path)) == nullptr)
         return LV2_WORKER_ERR_UNKNOWN;
+    endTransit(result->kit); // from here the engine or releaseLater holds it
     // An answer to a request made before a restore: the restored kit stays.
     if (result->generation != generation_.load(std::memory_order_acquire)) {
         if (result->kit != nullptr)
@@ -446,9 +476,12 @@ void Lv2Plugin::sendReleases() noexcept {
         release.generation = 0;
         release.program = -1;
         release.path[0] = '\0';
+        holdInTransit(pending);
         if (schedule_->schedule_work(schedule_->handle, usedSize(release), &release) !=
-            LV2_WORKER_SUCCESS)
+            LV2_WORKER_SUCCESS) {
+            endTransit(pending);
             return; // again after the next block
+        }
         pending = nullptr;
     }
 }

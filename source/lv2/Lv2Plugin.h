@@ -187,6 +187,13 @@ class Lv2Plugin final : private EchoTarget {
     LoadRequest request_{};
     static constexpr int32_t kMaxPendingReleases = 4;
     KitMap* pendingReleases_[kMaxPendingReleases] = {};
+    // Kits on their way through the host's worker queues: built for an answer
+    // or sent to be released. A host may drop what is still queued when it
+    // frees the plug-in, so the destructor releases what is left here.
+    static constexpr int32_t kMaxKitsInTransit = 8;
+    std::atomic<KitMap*> kitsInTransit_[kMaxKitsInTransit] = {};
+    void holdInTransit(KitMap* kit) noexcept;
+    void endTransit(KitMap* kit) noexcept;
     LoadResult result_{}; // the worker's, written only in work()
 
     // One loader at a time (the worker, activate, restore), and the kit
