@@ -212,13 +212,17 @@ TEST_F(KitReportTest, AcousticKitsSoundRecordedRatherThanSynthetic) {
         EXPECT_LE(glide, 1.42) << tom;
     }
     // Every acoustic kit: hats and cymbals without a forest of steady
-    // lines, in stereo; toms that glide no further than recorded ones.
+    // lines, in stereo; a snare tail as bright against its strike as a
+    // recorded snare's; toms that glide no further than recorded ones.
     for (const Kit& kit : kDrumKits) {
         if (!kit.acoustic) {
             continue;
         }
         SCOPED_TRACE(kit.map);
         const std::vector<ReportRow>& rows = reportOf(kit.map);
+        const double tailToStrike = layersOf(rows, 38).back()->character.tailToStrike;
+        EXPECT_GE(tailToStrike, 0.71);
+        EXPECT_LE(tailToStrike, 1.31);
         for (const ReportRow& r : rows) {
             if ((r.pad >= 5 && r.pad <= 7) || (r.pad >= 14 && r.pad <= 16)) {
                 EXPECT_GE(r.character.width, 0.15) << r.file;
