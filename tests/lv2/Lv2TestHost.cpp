@@ -185,6 +185,19 @@ Instance::Instance(double rate, uint32_t maxBlock, WorkerMode mode)
 
 Instance::~Instance() {
     if (thread_.joinable()) {
+        // As a careful host closes: the worker finishes what it was asked
+        // (a kit built aside, an old kit to release) and its answers reach
+        // the plug-in, which frees what it holds when it is freed.
+        for (int wait = 0; wait < 10000; ++wait) {
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                if (busy_ == 0 && requests_.empty())
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (instance_ != nullptr)
+            deliverAnswers();
         {
             std::lock_guard<std::mutex> guard(lock_);
             stopping_ = true;
