@@ -6,12 +6,12 @@
 
 #include "Common/BoundedText.h"
 #include "host/PluginEditor.h"
+#include "instrument/BundledKits.h"
 #include "platform/Platform.h"
 
 namespace {
 
 constexpr int32_t kKitNameCapacity = kKitNameSize; // 63 characters and the terminator
-const char kFallbackMapName[] = "Drums.smps";
 const char kMapSuffix[] = ".txt";
 
 bool validProgram(int32_t program) {

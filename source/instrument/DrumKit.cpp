@@ -4,18 +4,13 @@
 #include <new>
 
 #include "Common/BoundedText.h"
+#include "instrument/BundledKits.h"
 
 namespace {
 
-const char kDefaultKitName[] = "GM Real Drumset";
-
-const char* const kBankNames[kKitCount] = {
-    "GM Real Drumset",  "GM Eighties Drumset", "GM Electro1 Drumset", "GM Electro2 Drumset",
-    "GM Heavy Drumset", "GM Jazz Drumset",     "GM Power Drumset",    "GM Soul Drumset",
-    "PostPro Soundset", "FX Soundset",         kDefaultKitName,       kDefaultKitName,
-    kDefaultKitName,    kDefaultKitName,       kDefaultKitName,       kDefaultKitName,
-    kDefaultKitName,    kDefaultKitName,       kDefaultKitName,       kDefaultKitName,
-};
+// A new kit, and every program past the bundled kits, starts as the first.
+const char* const kDefaultKitName = kBundledKitNames[0];
+static_assert(kBundledKitCount <= kKitCount, "every bundled kit has a program");
 
 // One block of 18 pad parameters. The names are padded with blanks to a
 // fixed width: a one-digit pad number gets one more leading blank than a
@@ -101,5 +96,7 @@ void DrumKit::copyFrom(const DrumKit& other) noexcept {
 }
 
 const char* kitBankName(int32_t kit) noexcept {
-    return kit >= 0 && kit < kKitCount ? kBankNames[kit] : nullptr;
+    if (kit < 0 || kit >= kKitCount)
+        return nullptr;
+    return kit < kBundledKitCount ? kBundledKitNames[kit] : kDefaultKitName;
 }

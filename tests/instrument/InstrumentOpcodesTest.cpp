@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "InstrumentFixture.h"
+#include "instrument/BundledKits.h"
 
 namespace {
 
@@ -84,14 +85,11 @@ TEST_F(InstrumentOpcodesTest, ProgramsKeepTheirOwnValues) {
     EXPECT_EQ(instrument->dispatch(kOpCopyProgram, -1, 0, nullptr, 0.0f), 0);
 
     char text[80];
-    const char* const names[] = {
-        "GM Real Drumset",  "GM Eighties Drumset", "GM Electro1 Drumset", "GM Electro2 Drumset",
-        "GM Heavy Drumset", "GM Jazz Drumset",     "GM Power Drumset",    "GM Soul Drumset",
-        "PostPro Soundset", "FX Soundset"};
     for (int32_t index = 0; index < 20; ++index) {
         EXPECT_EQ(instrument->dispatch(kOpProgramNameAt, index, 0, text, 0.0f), 1);
         // Program 4 took program 0's name with its values.
-        const char* expected = index < 10 && index != 4 ? names[index] : names[0];
+        const char* expected =
+            index < kBundledKitCount && index != 4 ? kBundledKitNames[index] : kBundledKitNames[0];
         EXPECT_STREQ(text, expected) << index;
     }
     EXPECT_EQ(instrument->dispatch(kOpProgramNameAt, 20, 0, text, 0.0f), 0);

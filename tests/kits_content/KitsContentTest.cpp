@@ -3,6 +3,7 @@
 // the readers support, and a generator that repeats itself byte for byte.
 
 #include "Kits.h"
+#include "instrument/BundledKits.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +19,14 @@
 
 namespace {
 
-const char* const kMapFiles[] = {"GM Real Drumset.txt",
-                                 "GM Eighties Drumset.txt",
-                                 "GM Electro1 Drumset.txt",
-                                 "GM Electro2 Drumset.txt",
-                                 "GM Heavy Drumset.txt",
-                                 "GM Jazz Drumset.txt",
-                                 "GM Power Drumset.txt",
-                                 "GM Soul Drumset.txt",
-                                 "PostPro Soundset.txt",
-                                 "FX Soundset.txt",
-                                 "Drums.smps"};
+// Every bundled kit's map and the fallback map.
+std::vector<std::string> bundledMaps() {
+    std::vector<std::string> maps;
+    for (const char* name : kBundledKitNames)
+        maps.push_back(std::string(name) + ".txt");
+    maps.push_back(kFallbackMapName);
+    return maps;
+}
 
 std::string bundleDir() {
     const char* dir = std::getenv("TAMO_BUNDLE");
@@ -180,7 +178,7 @@ class KitsContentTest : public ::testing::Test {
 };
 
 TEST_F(KitsContentTest, EveryMapPlaysAllPadsWithinTheReaderRules) {
-    for (const char* name : kMapFiles) {
+    for (const std::string& name : bundledMaps()) {
         SCOPED_TRACE(name);
         const Map map = loadMap(name);
         ASSERT_TRUE(map.wellFormed);
@@ -279,7 +277,7 @@ TEST_F(KitsContentTest, AcousticKitsHaveTakesOnEveryLayer) {
 
 TEST_F(KitsContentTest, SampleFilesCoverTheSupportedShapes) {
     std::map<std::string, int> seen;
-    for (const char* name : kMapFiles) {
+    for (const std::string& name : bundledMaps()) {
         const Map map = loadMap(name);
         for (const Zone& z : map.zones) {
             SCOPED_TRACE(std::string(name) + ": " + z.file);
@@ -309,7 +307,7 @@ TEST_F(KitsContentTest, SampleFilesCoverTheSupportedShapes) {
 // Samples renamed or dropped by a later generator run must not linger.
 TEST_F(KitsContentTest, EverySampleInTheBundleBelongsToAZone) {
     std::set<std::string> referenced;
-    for (const char* name : kMapFiles) {
+    for (const std::string& name : bundledMaps()) {
         const Map map = loadMap(name);
         for (const Zone& z : map.zones) {
             referenced.insert(

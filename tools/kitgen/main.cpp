@@ -2,6 +2,7 @@
 // beside the module and the sample folders below OUTDIR/Kits.
 
 #include "Kits.h"
+#include "instrument/BundledKits.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +29,30 @@ void removeStale(const std::filesystem::path& root, const std::set<std::string>&
     for (const std::filesystem::path& p : stale) {
         std::filesystem::remove(p, ec);
     }
+}
+
+// The maps the module plays are its bundled kits' and the fallback map: a
+// kit written under another name, or one missing, would never be heard.
+bool writesTheModulesMaps(const std::set<std::string>& written) {
+    std::set<std::string> expected = {kFallbackMapName};
+    for (const char* name : kBundledKitNames)
+        expected.insert(std::string(name) + ".txt");
+    std::set<std::string> maps;
+    for (const std::string& path : written)
+        if (path.find('/') == std::string::npos)
+            maps.insert(path);
+    bool same = true;
+    for (const std::string& map : expected)
+        if (maps.count(map) == 0) {
+            std::fprintf(stderr, "kitgen: no map %s written\n", map.c_str());
+            same = false;
+        }
+    for (const std::string& map : maps)
+        if (expected.count(map) == 0) {
+            std::fprintf(stderr, "kitgen: %s is no kit of the module\n", map.c_str());
+            same = false;
+        }
+    return same;
 }
 
 } // namespace
@@ -62,7 +87,7 @@ int main(int argc, char** argv) {
     for (const std::string& e : errors) {
         std::fprintf(stderr, "kitgen: %s\n", e.c_str());
     }
-    if (!ok || !written) {
+    if (!ok || !written || !writesTheModulesMaps(paths)) {
         return 1;
     }
     removeStale(root, paths);
