@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "Common/Limits.h"
 #include "samples/SampleMap.h"
 #include "support/AudioFileImages.h"
 #include "support/SampleMapText.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr int kPads = 18;
+constexpr int kPads = kPadCount; // one sample a pad
 constexpr int kChannels = 2;
 constexpr int kBytesPerSample = 3;
 constexpr double kHostRate = 44100.0;

@@ -320,7 +320,8 @@ class MapExplainer {
             switch (index) {
             case 1:
                 if (f.integer > kPadCount)
-                    note = "pad " + std::to_string(f.integer) + " never plays (pads 1..18)";
+                    note = "pad " + std::to_string(f.integer) + " never plays (pads 1.." +
+                           std::to_string(kPadCount) + ")";
                 break;
             case 3:
                 note = "not used: the file decides the length";
@@ -351,13 +352,14 @@ class MapExplainer {
             case 11:
             case 12: {
                 if (!(f.real > 0.0f && double(f.real) < kZoneGainLimit))
-                    note = "gain 1 instead (kept only above 0 and below 8)";
+                    note = "gain 1 instead (kept only above 0 and below " +
+                           real(float(kZoneGainLimit)) + ")";
                 break;
             }
             case 14:
                 if (zone.groupLimit > 0 && zone.group >= kVoiceGroupCount)
-                    note = "group " + std::to_string(zone.group) +
-                           " does not exist (0..31): the zone joins no group";
+                    note = "group " + std::to_string(zone.group) + " does not exist (0.." +
+                           std::to_string(kVoiceGroupCount - 1) + "): the zone joins no group";
                 else if (zone.groupLimit > 0)
                     note = "group " + std::to_string(zone.group) + ", at most " +
                            std::to_string(zone.groupLimit) + " sounding";

@@ -108,10 +108,10 @@ void addKitOption(CLI::App* command, HostOptions* options) {
         command, "--kit", "NAME",
         "rename the program to NAME before starting, which loads NAME.txt",
         [options](const std::string& value) {
-            if (value.empty() || value.size() > kMaxKitNameLength ||
+            if (value.empty() || value.size() > size_t(kKitNameLength) ||
                 value.find_first_of("/\\") != std::string::npos)
                 refuse(
-                    "bad kit name '" + value + "' (1 to " + std::to_string(kMaxKitNameLength) +
+                    "bad kit name '" + value + "' (1 to " + std::to_string(kKitNameLength) +
                     " characters, the name of a map beside the module or in the user kit folder)");
             options->kitName = value;
         });
@@ -197,11 +197,12 @@ void addSnapshotCommand(CLI::App& app, HostOptions* options) {
         ->type_name("OUT.png");
     addModuleOptions(snapshot, options);
     addKitOption(snapshot, options);
-    addValueOption(snapshot, "--pad", "N", "click pad N (1..18) before the picture",
-                   [options](const std::string& value) {
+    const std::string pads = std::to_string(kPadCount);
+    addValueOption(snapshot, "--pad", "N", "click pad N (1.." + pads + ") before the picture",
+                   [options, pads](const std::string& value) {
                        long pad = 0;
-                       if (!parseInteger(value, 1, kMaxPadOption, &pad))
-                           refuse("bad pad '" + value + "' (1 to 18)");
+                       if (!parseInteger(value, 1, kPadCount, &pad))
+                           refuse("bad pad '" + value + "' (1 to " + pads + ")");
                        options->pad = int32_t(pad);
                    });
 }

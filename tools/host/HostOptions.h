@@ -53,11 +53,10 @@ constexpr uint32_t kMinSampleRate = 8000;
 constexpr uint32_t kMaxSampleRate = 768000;
 constexpr int32_t kMaxBlockSize = 8192;
 constexpr double kMaxTailSeconds = 60.0;
-constexpr int32_t kMaxPadOption = kPadCount;
 constexpr double kMaxEditSeconds = 86400.0;
-// A program name holds kKitNameLength characters; a longer kit name would be
-// cut short and load another map than the one asked for.
-constexpr size_t kMaxKitNameLength = kKitNameLength;
+// --pad takes 1..kPadCount; --kit a name of 1 to kKitNameLength characters, as a
+// program name holds: a longer one would be cut short and load another map
+// than the one asked for.
 
 // `args` without the program name. False with a message on a bad command line;
 // a request for help gives HostCommand::Help with the text to print.

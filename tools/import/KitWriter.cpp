@@ -239,12 +239,14 @@ bool freeKeys(const std::array<int, kKeyCount>& owner, int low, int high, int ro
     return bestHigh >= bestLow;
 }
 
-// Gains the map reads: above 0 and below 8.
+// Gains the map reads: above 0 and below kZoneGainLimit.
 double mapGain(double gain, const std::string& what, std::vector<std::string>* dropped) {
     if (gain > kMostGain) {
         char text[64];
+        char most[32];
         std::snprintf(text, sizeof text, "%.2f", gain);
-        dropped->push_back(what + ": gain " + text + " held to the map's largest, 7.999");
+        std::snprintf(most, sizeof most, "%g", kMostGain);
+        dropped->push_back(what + ": gain " + text + " held to the map's largest, " + most);
         return kMostGain;
     }
     return std::max(gain, kLeastGain);
