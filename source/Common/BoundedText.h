@@ -1,5 +1,6 @@
-// The one bounded text copy of the engine. Every fixed-size text field is
-// written through it, so no copy can run past its field.
+// The one bounded text copy of the engine, and the one join of a folder and
+// a name. Every fixed-size text field is written through them, so no copy
+// can run past its field.
 #pragma once
 
 #include <cstddef>
@@ -19,4 +20,17 @@ inline size_t copyBounded(char* target, const char* source, size_t capacity) noe
         std::memcpy(target, source, length);
     target[length] = '\0';
     return length;
+}
+
+// `folder`, a backslash and `name` into `out`; false, with `out` untouched,
+// when that and the terminator do not fit in `capacity`.
+inline bool joinPath(char* out, size_t capacity, const char* folder, const char* name) noexcept {
+    const size_t folderLength = std::strlen(folder);
+    const size_t nameLength = std::strlen(name);
+    if (folderLength + 1 + nameLength >= capacity)
+        return false;
+    std::memcpy(out, folder, folderLength);
+    out[folderLength] = '\\';
+    std::memcpy(out + folderLength + 1, name, nameLength + 1);
+    return true;
 }

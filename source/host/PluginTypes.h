@@ -95,6 +95,18 @@ struct EventList {
     MidiEvent* events[2];
 };
 
+// Makes `list` hold `event` alone, and `event` a MIDI event with every other
+// field zero: the list a plug-in hands on one event at a time.
+inline void holdOneMidiEvent(EventList* list, MidiEvent* event) {
+    *event = MidiEvent{};
+    event->type = kEventTypeMidi;
+    event->byteSize = kMidiEventByteSize;
+    list->count = 1;
+    list->reserved = 0;
+    list->events[0] = event;
+    list->events[1] = nullptr;
+}
+
 // Event pointer `index` of a list of any length. The pointers follow the
 // header contiguously, so they are addressed from the start of the array
 // rather than through the two-element declaration.

@@ -28,13 +28,7 @@ DrumEngine::DrumEngine(EchoTarget* echo) noexcept : echo_(echo) {
         indicator.store(0, std::memory_order_relaxed);
     for (auto& group : voiceGroups_)
         group = nullptr;
-    std::memset(&playedEvent_, 0, sizeof playedEvent_);
-    playedEvent_.type = kEventTypeMidi;
-    playedEvent_.byteSize = kMidiEventByteSize;
-    playedList_.count = 1;
-    playedList_.reserved = 0;
-    playedList_.events[0] = &playedEvent_;
-    playedList_.events[1] = nullptr;
+    holdOneMidiEvent(&playedList_, &playedEvent_);
 
     for (auto& kit : kits_)
         kit = new (std::nothrow) DrumKit();

@@ -25,13 +25,7 @@ bool validParameter(int32_t index) {
 
 DrumInstrument::DrumInstrument(HostCallback host)
     : ExtendedEffect(host, kProgramCount, kKitParameterCount) {
-    std::memset(&outgoingEvent_, 0, sizeof outgoingEvent_);
-    outgoingEvent_.type = kEventTypeMidi;
-    outgoingEvent_.byteSize = kMidiEventByteSize;
-    outgoingList_.count = 1;
-    outgoingList_.reserved = 0;
-    outgoingList_.events[0] = &outgoingEvent_;
-    outgoingList_.events[1] = nullptr;
+    holdOneMidiEvent(&outgoingList_, &outgoingEvent_);
     lastMapName_[0] = '\0';
     reloadPending_.store(true);
 

@@ -16,23 +16,11 @@ bool fileExists(const char* path) {
     return true;
 }
 
-// Folder, a backslash and name into `out`; false when that does not fit.
-bool joined(char* out, size_t capacity, const char* folder, const char* name) {
-    const size_t folderLength = std::strlen(folder);
-    const size_t nameLength = std::strlen(name);
-    if (folderLength + 1 + nameLength >= capacity)
-        return false;
-    std::memcpy(out, folder, folderLength);
-    out[folderLength] = '\\';
-    std::memcpy(out + folderLength + 1, name, nameLength + 1);
-    return true;
-}
-
 bool foundIn(const char* folderPath, const char* name, char* mapPath, size_t mapPathCapacity,
              char* folder, size_t folderCapacity) {
     char candidate[kPathSize];
     if (folderPath == nullptr || folderPath[0] == '\0' ||
-        !joined(candidate, sizeof candidate, folderPath, name) || !fileExists(candidate) ||
+        !joinPath(candidate, sizeof candidate, folderPath, name) || !fileExists(candidate) ||
         std::strlen(candidate) >= mapPathCapacity || std::strlen(folderPath) >= folderCapacity)
         return false;
     copyBounded(mapPath, candidate, mapPathCapacity);

@@ -35,18 +35,6 @@ constexpr float kMaxGain = static_cast<float>(kZoneGainLimit);
 // Headroom of every conversion buffer beyond the expected length.
 constexpr int64_t kConversionHeadroom = 1024;
 
-// folder, a backslash and name; false when that does not fit.
-bool joinPath(char* out, size_t capacity, const char* folder, const char* name) {
-    const size_t folderLength = std::strlen(folder);
-    const size_t nameLength = std::strlen(name);
-    if (folderLength + 1 + nameLength >= capacity)
-        return false;
-    std::memcpy(out, folder, folderLength);
-    out[folderLength] = '\\';
-    std::memcpy(out + folderLength + 1, name, nameLength + 1);
-    return true;
-}
-
 bool isLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
