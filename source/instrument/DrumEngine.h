@@ -121,6 +121,14 @@ class DrumEngine {
     VoiceManager* voices() const noexcept { return voiceManager_; }
     // True while a voice of the pad (0..17) sounds.
     bool padSounding(int32_t pad) const noexcept;
+    // Bit n set while a voice of pad n sounds.
+    int32_t soundingPads() const noexcept {
+        int32_t lights = 0;
+        for (int32_t pad = 0; pad < kPadCount; ++pad)
+            if (padSounding_[pad].load(std::memory_order_relaxed) != 0)
+                lights |= 1 << pad;
+        return lights;
+    }
     // A voice of the pad starts (true) or ends (false); the pad's light. Every
     // block of a sounding voice sets it: stored only on a change, so that the
     // panel's thread does not see the line written over and over.

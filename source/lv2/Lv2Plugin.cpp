@@ -69,6 +69,19 @@ bool tooLargeForAMap(const char* enginePath) noexcept {
     return size > kMaxSampleMapBytes;
 }
 
+// A port's value as bits, read once: a host may write it meanwhile.
+uint32_t portBits(const float* port) noexcept {
+    uint32_t bits;
+    std::memcpy(&bits, port, sizeof bits);
+    return bits;
+}
+
+float floatOf(uint32_t bits) noexcept {
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 // Size of a request or result up to the end of its path text.
 template <typename Message> uint32_t usedSize(const Message& message) noexcept {
     return static_cast<uint32_t>(offsetof(Message, path) + std::strlen(message.path) + 1);
@@ -243,8 +256,13 @@ void Lv2Plugin::run(uint32_t frames) noexcept {
 }
 
 void Lv2Plugin::readControls() noexcept {
-    if (kitPort_ != nullptr) {
-        const int32_t program = heldKitProgram(*kitPort_, kitPortProgram_, kProgramCount);
+    // A port that holds the bits it held at the last look asks for what it
+    // asked for then: only a changed one is read again, and every one after
+    // a kit change, an activation or a restore (which set the values anew).
+    const uint32_t kitBits = kitPort_ != nullptr ? portBits(kitPort_) : 0;
+    if (kitPort_ != nullptr && (applyAllParameters_ || kitBits != kitPortBits_)) {
+        kitPortBits_ = kitBits;
+        const int32_t program = heldKitProgram(floatOf(kitBits), kitPortProgram_, kProgramCount);
         if (program != kitPortProgram_) {
             kitPortProgram_ = program;
             engine_.selectKit(kitPortProgram_);
@@ -259,7 +277,11 @@ void Lv2Plugin::readControls() noexcept {
     for (uint32_t i = 0; i < kParameterPortCount; ++i) {
         if (parameterPorts_[i] == nullptr)
             continue;
-        const float value = heldParameterValue(*parameterPorts_[i], appliedValues_[i]);
+        const uint32_t bits = portBits(parameterPorts_[i]);
+        if (bits == parameterPortBits_[i] && !applyAllParameters_)
+            continue;
+        parameterPortBits_[i] = bits;
+        const float value = heldParameterValue(floatOf(bits), appliedValues_[i]);
         if (applyAllParameters_ || std::memcmp(&value, &appliedValues_[i], sizeof value) != 0) {
             appliedValues_[i] = value;
             engine_.setKitValue(static_cast<int32_t>(i), value);
@@ -604,10 +626,7 @@ void Lv2Plugin::writePanelState(LV2_Atom_Forge* forge, int64_t frame, int32_t li
 }
 
 void Lv2Plugin::writeNotifications(uint32_t frames) noexcept {
-    int32_t lights = 0;
-    for (int32_t pad = 0; pad < kPadCount; ++pad)
-        if (engine_.padSounding(pad))
-            lights |= 1 << pad;
+    const int32_t lights = engine_.soundingPads();
     const bool echo = engine_.echoEnabled();
     if (lights != lastLights_ || echo != lastEcho_)
         sendPanelState_ = true;

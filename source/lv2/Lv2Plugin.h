@@ -153,7 +153,9 @@ class Lv2Plugin final : private EchoTarget {
     LV2_Atom_Forge notifyForge_{};
 
     // Audio-thread state.
-    float appliedValues_[kParameterPortCount] = {}; // held to range: the last finite values
+    float appliedValues_[kParameterPortCount] = {};        // held to range: the last finite values
+    uint32_t parameterPortBits_[kParameterPortCount] = {}; // what the ports held at the last look
+    uint32_t kitPortBits_ = 0;
     bool applyAllParameters_ = true;
     int32_t kitPortProgram_ = 0;             // the program the Kit port asked for last
     int32_t wantedProgram_ = -1;             // a program map waiting for the worker
