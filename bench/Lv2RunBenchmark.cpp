@@ -114,6 +114,19 @@ double threadSeconds() {
     return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
+// What reading the thread's CPU clock adds to each interval it times: the
+// clock is a system call here, as long as a short block's run() or longer.
+// The mean of many empty intervals, taken off every block timed.
+double clockCost() {
+    constexpr int kSamples = 20000;
+    double total = 0.0;
+    for (int i = 0; i < kSamples; ++i) {
+        const double began = threadSeconds();
+        total += threadSeconds() - began;
+    }
+    return total / kSamples;
+}
+
 // One plug-in instance with every port connected: audio outputs to buffers,
 // control inputs at their defaults, the atom input to a sequence of the
 // block's MIDI, an atom output to room for notifications. Work the plug-in
@@ -165,7 +178,8 @@ class Plugin {
 
     // Plays `notes` over `frames` frames in blocks of `block`; answers the
     // CPU seconds of run().
-    double play(const std::vector<Note>& notes, int64_t frames, uint32_t block) {
+    double play(const std::vector<Note>& notes, int64_t frames, uint32_t block,
+                double clock = 0.0) {
         size_t next = 0;
         double seconds = 0.0;
         heard_ = false;
@@ -174,7 +188,7 @@ class Plugin {
             fillSequence(notes, &next, start, length);
             const double began = threadSeconds();
             lilv_instance_run(instance_, length);
-            seconds += threadSeconds() - began;
+            seconds += threadSeconds() - began - clock;
             resetOutput();
             heard_ = heard_ || sounded(length);
         }
@@ -401,12 +415,16 @@ int main(int argc, char** argv) {
     }
 
     const double seconds = double(frames) / kRate;
+    std::vector<double> clockCosts;
     for (int round = 0; round < rounds; ++round)
         for (const uint32_t block : kBlocks)
             for (Entry& entry : entries) {
+                const double clock = clockCost();
+                clockCosts.push_back(clock);
                 const double processBegan = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
                 const double threadBegan = threadSeconds();
-                entry.costs[block].push_back(entry.plugin->play(notes, frames, block) / seconds);
+                entry.costs[block].push_back(entry.plugin->play(notes, frames, block, clock) /
+                                             seconds);
                 const double thread = threadSeconds() - threadBegan;
                 entry.otherCosts[block].push_back(
                     (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBegan - thread) / seconds);
@@ -419,8 +437,8 @@ int main(int argc, char** argv) {
     // The thread that calls run(), and in brackets what the process's other
     // threads took meanwhile: any a plug-in keeps busy besides.
     std::printf("LV2 run(), CPU ms per audio second, median of %d rounds: in run() (in other"
-                " threads)\n",
-                rounds);
+                " threads);\nthe clock's own %.0f ns taken off each block timed\n",
+                rounds, median(clockCosts) * 1e9);
     std::printf("%-10s", "plug-in");
     for (const uint32_t block : kBlocks)
         std::printf(" %9u frames   x Tamo", block);
