@@ -130,12 +130,13 @@ TEST(PadNames, FollowTheWordsOfTheName) {
         EXPECT_EQ(kitimport::padFromName(c.name), c.pad) << c.name;
     // The General MIDI short names of the kit's own table place themselves.
     for (int key = 35; key <= 59; ++key) {
-        const kitimport::GmDrum gm = kitimport::gmDrum(key);
-        const int pad = kitimport::padFromName(gm.name);
+        const kitimport::GmDrum& gm = *kitimport::gmDrum(key);
+        const int pad = kitimport::padFromName(gm.label);
         if (gm.pad >= kitimport::kFirstTomPad && gm.pad <= kitimport::kLastTomPad) {
-            EXPECT_TRUE(pad >= kitimport::kFirstTomPad && pad <= kitimport::kLastTomPad) << gm.name;
+            EXPECT_TRUE(pad >= kitimport::kFirstTomPad && pad <= kitimport::kLastTomPad)
+                << gm.label;
         } else if (pad != 0) {
-            EXPECT_EQ(pad, gm.pad) << gm.name;
+            EXPECT_EQ(pad, gm.pad) << gm.label;
         }
     }
 }

@@ -70,11 +70,6 @@ bool hasAnyWord(const std::vector<std::string>& words, std::initializer_list<con
 
 } // namespace
 
-GmDrum gmDrum(int key) {
-    const mapfile::GmDrum* drum = mapfile::gmDrum(key);
-    return drum != nullptr ? GmDrum{drum->label, drum->pad} : GmDrum{nullptr, 0};
-}
-
 std::vector<std::string> nameWords(const std::string& name) {
     std::vector<std::string> words;
     std::string word;

@@ -1,6 +1,7 @@
 // The General MIDI percussion keys and the pad of Tamo's 18 that each one
-// plays on, as the one table of the tools gives them (GmDrums.h), and the
-// pads that the words of a name suggest.
+// plays on, as the one table of the tools gives them (GmDrums.h: a key's
+// entry, with its pad label, or null), and the pads that the words of a name
+// suggest.
 #pragma once
 
 #include <string>
@@ -10,19 +11,13 @@
 
 namespace kitimport {
 
+using mapfile::GmDrum;
+using mapfile::gmDrum;
 using mapfile::isHatPad;
 using mapfile::kFirstHatPad;
 using mapfile::kFirstTomPad;
 using mapfile::kLastHatPad;
 using mapfile::kLastTomPad;
-
-// The short name (a pad label) and 1-based pad of a GM percussion key
-// 27..87; null name and pad 0 for other keys.
-struct GmDrum {
-    const char* name;
-    int pad;
-};
-GmDrum gmDrum(int key);
 
 // The words of a name in lower case: runs of letters or digits, with a
 // capital inside a run starting a word ("BassDrum 2" -> bass, drum, 2;

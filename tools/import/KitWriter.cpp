@@ -161,19 +161,19 @@ int clampKey(int key) {
 // The pad by General MIDI role: the key's role when the key means one, else
 // what the name says, else the nearest key's; hi-hats always on a hat pad.
 int padOf(const Instrument& instrument) {
-    const GmDrum byKey = gmDrum(instrument.rootKey);
+    const GmDrum* byKey = gmDrum(instrument.rootKey);
     const int byName = padFromName(instrument.name);
     int pad = 0;
-    if (instrument.keyIsGm && byKey.pad != 0)
-        pad = byKey.pad;
+    if (instrument.keyIsGm && byKey != nullptr)
+        pad = byKey->pad;
     else if (byName != 0)
         pad = byName;
-    else if (byKey.pad != 0)
-        pad = byKey.pad;
+    else if (byKey != nullptr)
+        pad = byKey->pad;
     else
         pad = gmDrum(
                   std::clamp(instrument.rootKey, mapfile::kFirstGmDrumKey, mapfile::kLastGmDrumKey))
-                  .pad;
+                  ->pad;
     const bool hat = instrument.hihat || isHatPad(byName);
     if (hat && !isHatPad(pad))
         pad = isHatPad(byName) ? byName : kFirstHatPad;
@@ -355,9 +355,9 @@ bool planKit(const Kit& kit, KitPlan* plan, std::string* error, bool alternative
     // the tom pads from low to high.
     std::vector<Candidate*> namedToms;
     for (Candidate& c : candidates) {
-        const GmDrum byKey = gmDrum(c.instrument->rootKey);
-        const bool keyedTom =
-            c.instrument->keyIsGm && byKey.pad >= kFirstTomPad && byKey.pad <= kLastTomPad;
+        const GmDrum* byKey = gmDrum(c.instrument->rootKey);
+        const bool keyedTom = c.instrument->keyIsGm && byKey != nullptr &&
+                              byKey->pad >= kFirstTomPad && byKey->pad <= kLastTomPad;
         if (c.pad >= kFirstTomPad && c.pad <= kLastTomPad && !keyedTom)
             namedToms.push_back(&c);
     }
@@ -419,8 +419,8 @@ bool planKit(const Kit& kit, KitPlan* plan, std::string* error, bool alternative
                                ? joinedName(words, kMaxZoneName)
                                : joinedName(wordsOf(c.instrument->label), kMaxZoneName);
         if (base.empty()) {
-            const GmDrum gm = gmDrum(c.rootKey);
-            base = gm.name != nullptr ? gm.name : "Key" + std::to_string(c.rootKey);
+            const GmDrum* gm = gmDrum(c.rootKey);
+            base = gm != nullptr ? gm->label : "Key" + std::to_string(c.rootKey);
         }
         c.label = uniqueName(base, kMaxZoneName, &labels);
         std::string stem = c.instrument->label.empty() ? joinedName(words, kMaxStem) : c.label;

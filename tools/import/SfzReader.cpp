@@ -726,10 +726,10 @@ bool interpretSfz(const std::string& file, const SfzDocument& document,
         auto found = instrumentOf.find(range);
         if (found == instrumentOf.end()) {
             Instrument instrument;
-            const GmDrum gm = gmDrum(root);
+            const GmDrum* gm = gmDrum(root);
             instrument.name = fileStem(sampleName);
-            if (gm.name != nullptr && keyLow == keyHigh)
-                instrument.label = gm.name;
+            if (gm != nullptr && keyLow == keyHigh)
+                instrument.label = gm->label;
             instrument.rootKey = root;
             instrument.keyLow = keyLow;
             instrument.keyHigh = keyHigh;

@@ -684,10 +684,10 @@ bool readSoundFontKit(const std::string& file, const std::string& choice, Kit* k
         auto found = instrumentOf.find(range);
         if (found == instrumentOf.end()) {
             Instrument instrument;
-            const GmDrum gm = gmDrum(zone.rootKey);
+            const GmDrum* gm = gmDrum(zone.rootKey);
             instrument.name = zone.sampleName.empty() ? zone.instrumentName : zone.sampleName;
-            if (gm.name != nullptr && zone.keyLow == zone.keyHigh)
-                instrument.label = gm.name;
+            if (gm != nullptr && zone.keyLow == zone.keyHigh)
+                instrument.label = gm->label;
             instrument.rootKey = zone.rootKey;
             instrument.keyLow = zone.keyLow;
             instrument.keyHigh = zone.keyHigh;

@@ -404,9 +404,8 @@ bool renderSoundFontKit(const std::string& file, const std::string& choice, Kit*
         }
         Instrument instrument;
         instrument.name = key.name;
-        const GmDrum gm = gmDrum(key.key);
-        if (gm.name != nullptr)
-            instrument.label = gm.name;
+        if (const GmDrum* gm = gmDrum(key.key))
+            instrument.label = gm->label;
         instrument.rootKey = instrument.keyLow = instrument.keyHigh = key.key;
         instrument.chokeGroup = key.chokeGroup;
         for (size_t l = 0; l < r.layers.size(); ++l) {
