@@ -273,7 +273,14 @@ void Lv2Plugin::readControls() noexcept {
         }
     }
     // The ports are the parameters' values: what a port holds goes into the
-    // current kit, all of them after a kit change.
+    // current kit, all of them after a kit change. Most blocks change none,
+    // which one pass without branches on the values tells.
+    uint32_t changed = applyAllParameters_ ? 1 : 0;
+    for (uint32_t i = 0; i < kParameterPortCount; ++i)
+        if (parameterPorts_[i] != nullptr)
+            changed |= portBits(parameterPorts_[i]) ^ parameterPortBits_[i];
+    if (changed == 0)
+        return;
     for (uint32_t i = 0; i < kParameterPortCount; ++i) {
         if (parameterPorts_[i] == nullptr)
             continue;
