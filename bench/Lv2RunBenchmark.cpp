@@ -7,9 +7,11 @@
 // makes (the same samples for both plug-ins).
 //
 //   lv2_run_benchmark SONG.mid TAMO_BUNDLE [DRUMKIT.xml MIDIMAP.xml] [--rounds N]
+//                     [--block FRAMES]
 //
 // TAMO_BUNDLE is a copy of tamo.lv2 whose folder holds the kit to play as
-// "GM Real Drumset.txt".
+// "GM Real Drumset.txt". --block plays blocks of that length only (up to
+// 256), as a profiler wants them.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -354,15 +356,21 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     int rounds = 5;
-    for (size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "--rounds") {
-            rounds = std::max(1, std::atoi(args[i + 1].c_str()));
+    std::vector<uint32_t> blocks(std::begin(kBlocks), std::end(kBlocks));
+    for (size_t i = 0; i + 1 < args.size();)
+        if (args[i] == "--rounds" || args[i] == "--block") {
+            const int value = std::max(1, std::atoi(args[i + 1].c_str()));
+            if (args[i] == "--rounds")
+                rounds = value;
+            else
+                blocks = {uint32_t(std::min(value, int(kLongestBlock)))};
             args.erase(args.begin() + long(i), args.begin() + long(i) + 2);
-            break;
+        } else {
+            ++i;
         }
     if (args.size() != 2 && args.size() != 4) {
         std::fprintf(stderr, "usage: lv2_run_benchmark SONG.mid TAMO_BUNDLE [DRUMKIT.xml "
-                             "MIDIMAP.xml] [--rounds N]\n");
+                             "MIDIMAP.xml] [--rounds N] [--block FRAMES]\n");
         return 2;
     }
     std::vector<Note> notes;
@@ -417,7 +425,7 @@ int main(int argc, char** argv) {
     const double seconds = double(frames) / kRate;
     std::vector<double> clockCosts;
     for (int round = 0; round < rounds; ++round)
-        for (const uint32_t block : kBlocks)
+        for (const uint32_t block : blocks)
             for (Entry& entry : entries) {
                 const double clock = clockCost();
                 clockCosts.push_back(clock);
@@ -440,12 +448,12 @@ int main(int argc, char** argv) {
                 " threads);\nthe clock's own %.0f ns taken off each block timed\n",
                 rounds, median(clockCosts) * 1e9);
     std::printf("%-10s", "plug-in");
-    for (const uint32_t block : kBlocks)
+    for (const uint32_t block : blocks)
         std::printf(" %9u frames   x Tamo", block);
     std::printf("\n");
     for (Entry& entry : entries) {
         std::printf("%-10s", entry.name);
-        for (const uint32_t block : kBlocks) {
+        for (const uint32_t block : blocks) {
             const double cost = median(entry.costs[block]);
             const double others = median(entry.otherCosts[block]);
             std::printf(" %6.3f (%6.3f) %6.2fx", cost * 1e3, others * 1e3,
