@@ -22,6 +22,59 @@ constexpr int kLastGmDrumKey = 87;
 constexpr int kFirstGmStandardKey = 35;
 constexpr int kLastGmStandardKey = 81;
 
+// General MIDI's own percussion keys by name, in key order, for the tools
+// that strike or fill them; the table's entries carry the same names.
+enum GmKey : int {
+    kGmAcousticBassDrum = kFirstGmStandardKey,
+    kGmBassDrum1,
+    kGmSideStick,
+    kGmAcousticSnare,
+    kGmHandClap,
+    kGmElectricSnare,
+    kGmLowFloorTom,
+    kGmClosedHiHat,
+    kGmHighFloorTom,
+    kGmPedalHiHat,
+    kGmLowTom,
+    kGmOpenHiHat,
+    kGmLowMidTom,
+    kGmHiMidTom,
+    kGmCrashCymbal1,
+    kGmHighTom,
+    kGmRideCymbal1,
+    kGmChineseCymbal,
+    kGmRideBell,
+    kGmTambourine,
+    kGmSplashCymbal,
+    kGmCowbell,
+    kGmCrashCymbal2,
+    kGmVibraslap,
+    kGmRideCymbal2,
+    kGmHiBongo,
+    kGmLowBongo,
+    kGmMuteHiConga,
+    kGmOpenHiConga,
+    kGmLowConga,
+    kGmHighTimbale,
+    kGmLowTimbale,
+    kGmHighAgogo,
+    kGmLowAgogo,
+    kGmCabasa,
+    kGmMaracas,
+    kGmShortWhistle,
+    kGmLongWhistle,
+    kGmShortGuiro,
+    kGmLongGuiro,
+    kGmClaves,
+    kGmHiWoodBlock,
+    kGmLowWoodBlock,
+    kGmMuteCuica,
+    kGmOpenCuica,
+    kGmMuteTriangle,
+    kGmOpenTriangle,
+};
+static_assert(kGmOpenTriangle == kLastGmStandardKey, "one name for every standard key");
+
 struct GmDrum {
     const char* name;  // "Acoustic Bass Drum"
     const char* label; // a pad label: at most 7 characters the map keeps

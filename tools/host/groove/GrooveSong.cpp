@@ -3,37 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "GmDrums.h"
+
 namespace groove {
 
 namespace {
-
-// General MIDI drum keys.
-enum Key : uint8_t {
-    kBassDrum = 35,
-    kKick = 36,
-    kSideStick = 37,
-    kSnare = 38,
-    kClap = 39,
-    kElectricSnare = 40,
-    kLowFloorTom = 41,
-    kClosedHat = 42,
-    kHighFloorTom = 43,
-    kPedalHat = 44,
-    kLowTom = 45,
-    kOpenHat = 46,
-    kLowMidTom = 47,
-    kHighMidTom = 48,
-    kCrash = 49,
-    kHighTom = 50,
-    kRide = 51,
-    kChina = 52,
-    kRideBell = 53,
-    kTambourine = 54,
-    kSplash = 55,
-    kCowbell = 56,
-    kCrash2 = 57,
-    kRide2 = 59,
-};
 
 constexpr int kSixteenth = kTicksPerQuarter / 4;
 constexpr int kEighth = kTicksPerQuarter / 2;
@@ -144,36 +118,36 @@ void writeKickAndSnare(TrackWriter* track) {
     track->sysex(0, {0x7E, 0x7F, 0x09, 0x01, 0xF7}); // "General MIDI on"
     track->control(0, 7, 110);                       // channel volume
     for (int bar = 0; bar < kBars - 1; ++bar) {
-        track->hit(at(bar, 0), kKick, 124);
-        track->hit(at(bar, 6), kKick, 52);
-        track->hit(at(bar, 8), kKick, bar % 2 == 0 ? 110 : 70);
+        track->hit(at(bar, 0), mapfile::kGmBassDrum1, 124);
+        track->hit(at(bar, 6), mapfile::kGmBassDrum1, 52);
+        track->hit(at(bar, 8), mapfile::kGmBassDrum1, bar % 2 == 0 ? 110 : 70);
         if (bar % 4 == 3)
-            track->hit(at(bar, 11), kKick, 45);
+            track->hit(at(bar, 11), mapfile::kGmBassDrum1, 45);
         const bool intro = bar < 2;
         for (int beat : {4, 12}) {
             if (intro) {
-                track->hit(at(bar, beat), kSideStick, 96);
+                track->hit(at(bar, beat), mapfile::kGmSideStick, 96);
             } else {
-                track->hit(at(bar, beat), kSnare, 118);
+                track->hit(at(bar, beat), mapfile::kGmAcousticSnare, 118);
                 if (bar >= kTempoChangeBar)
-                    track->hit(at(bar, beat), kClap, 100);
+                    track->hit(at(bar, beat), mapfile::kGmHandClap, 100);
             }
         }
         if (!intro) { // ghost notes
-            track->hit(at(bar, 7), kSnare, 30);
-            track->hit(at(bar, 10), kSnare, 38);
+            track->hit(at(bar, 7), mapfile::kGmAcousticSnare, 30);
+            track->hit(at(bar, 10), mapfile::kGmAcousticSnare, 38);
             if (bar % 2 == 1)
-                track->hit(at(bar, 15), kSnare, 26);
+                track->hit(at(bar, 15), mapfile::kGmAcousticSnare, 26);
         }
         if (bar == 6)
-            track->hit(at(bar, 14), kElectricSnare, 90);
+            track->hit(at(bar, 14), mapfile::kGmElectricSnare, 90);
     }
     // Last bar: four on the floor under the fill, then the closing hit.
     const int last = kBars - 1;
     for (int beat = 0; beat < 4; ++beat)
-        track->hit(at(last, beat * 4), kKick, uint8_t(beat == 0 ? 127 : 90));
-    track->hit(at(last + 1, 0), kKick, 127);
-    track->hit(at(last + 1, 0), kBassDrum, 120);
+        track->hit(at(last, beat * 4), mapfile::kGmBassDrum1, uint8_t(beat == 0 ? 127 : 90));
+    track->hit(at(last + 1, 0), mapfile::kGmBassDrum1, 127);
+    track->hit(at(last + 1, 0), mapfile::kGmAcousticBassDrum, 120);
 }
 
 // Hi-hats, ride and cymbals. The open hat on the last eighth of a bar is cut
@@ -186,48 +160,50 @@ void writeHatsAndCymbals(TrackWriter* track) {
             const int tick = at(bar, eighth * 2);
             const bool accent = eighth % 2 == 0;
             if (ride) {
-                const uint8_t cymbal = eighth % 4 == 0 ? kRideBell : (bar == 7 ? kRide2 : kRide);
+                const uint8_t cymbal = eighth % 4 == 0 ? mapfile::kGmRideBell
+                                                       : (bar == 7 ? mapfile::kGmRideCymbal2
+                                                                   : mapfile::kGmRideCymbal1);
                 track->hit(tick, cymbal, uint8_t(accent ? 100 : 72));
                 if (eighth % 2 == 1)
-                    track->hit(tick, kPedalHat, 64);
+                    track->hit(tick, mapfile::kGmPedalHiHat, 64);
             } else if (eighth == 7) {
-                track->hit(tick, kOpenHat, 96);
+                track->hit(tick, mapfile::kGmOpenHiHat, 96);
             } else if (eighth == 3 && bar % 2 == 1) {
-                track->hit(tick, kOpenHat, 80);
-                track->hit(tick + kSixteenth, kClosedHat, 70); // cuts it short
+                track->hit(tick, mapfile::kGmOpenHiHat, 80);
+                track->hit(tick + kSixteenth, mapfile::kGmClosedHiHat, 70); // cuts it short
             } else {
-                track->hit(tick, kClosedHat, uint8_t(accent ? 100 : 60));
+                track->hit(tick, mapfile::kGmClosedHiHat, uint8_t(accent ? 100 : 60));
             }
         }
         if (!ride)
-            track->hit(at(bar + 1, 0), kPedalHat, 90); // closes the open hat
+            track->hit(at(bar + 1, 0), mapfile::kGmPedalHiHat, 90); // closes the open hat
     }
-    track->hit(at(0, 0), kCrash, 115);
-    track->hit(at(4, 0), kCrash2, 110);
-    track->hit(at(6, 8), kSplash, 100);
-    track->hit(at(8, 0), kCrash, 120);
-    track->hit(at(10, 14), kChina, 105);
-    track->hit(at(kBars, 0), kCrash, 127);
-    track->hit(at(kBars, 0), kCrash2, 120);
+    track->hit(at(0, 0), mapfile::kGmCrashCymbal1, 115);
+    track->hit(at(4, 0), mapfile::kGmCrashCymbal2, 110);
+    track->hit(at(6, 8), mapfile::kGmSplashCymbal, 100);
+    track->hit(at(8, 0), mapfile::kGmCrashCymbal1, 120);
+    track->hit(at(10, 14), mapfile::kGmChineseCymbal, 105);
+    track->hit(at(kBars, 0), mapfile::kGmCrashCymbal1, 127);
+    track->hit(at(kBars, 0), mapfile::kGmCrashCymbal2, 120);
 }
 
 // Toms, tambourine and cowbell: fills at the end of every fourth bar.
 void writeTomsAndPercussion(TrackWriter* track) {
     track->name("Toms and percussion");
-    const uint8_t fill[] = {kHighTom, kHighMidTom,   kLowMidTom,
-                            kLowTom,  kHighFloorTom, kLowFloorTom};
+    const uint8_t fill[] = {mapfile::kGmHighTom, mapfile::kGmHiMidTom,     mapfile::kGmLowMidTom,
+                            mapfile::kGmLowTom,  mapfile::kGmHighFloorTom, mapfile::kGmLowFloorTom};
     for (int bar : {3, 7}) {
         for (int step = 0; step < 6; ++step)
             track->hit(at(bar, 10 + step), fill[step], uint8_t(80 + step * 8));
     }
     for (int bar = 4; bar < kBars - 1; ++bar) {
-        track->hit(at(bar, 4), kTambourine, 90);
-        track->hit(at(bar, 12), kTambourine, 90);
-        track->hit(at(bar, 14), kTambourine, 50);
+        track->hit(at(bar, 4), mapfile::kGmTambourine, 90);
+        track->hit(at(bar, 12), mapfile::kGmTambourine, 90);
+        track->hit(at(bar, 14), mapfile::kGmTambourine, 50);
     }
     for (int bar = kTempoChangeBar; bar < kTempoChangeBar + 2; ++bar)
         for (int beat = 0; beat < 4; ++beat)
-            track->hit(at(bar, beat * 4), kCowbell, uint8_t(beat == 0 ? 100 : 70));
+            track->hit(at(bar, beat * 4), mapfile::kGmCowbell, uint8_t(beat == 0 ? 100 : 70));
     // The last bar: every tom down the kit in sixteenths.
     const int last = kBars - 1;
     for (int step = 0; step < 16; ++step)
