@@ -134,11 +134,8 @@ TEST(HydrogenOracle, GMRockKitPlaysAsHydrogenPlaysIt) {
         tamohost::runHostProgram({"import", kKitFolder, "--into", bundle.path().string()}, console),
         0)
         << err.str();
-    const std::string advice = "playing: Velocity ";
-    const size_t at = out.str().find(advice);
-    ASSERT_NE(at, std::string::npos) << out.str();
-    const std::string velocity = out.str().substr(
-        at + advice.size(), out.str().find(' ', at + advice.size()) - at - advice.size());
+    const std::string velocity = oracle::namedVelocity(out.str());
+    ASSERT_FALSE(velocity.empty()) << out.str();
 
     // Every instrument at each velocity.
     pugi::xml_document kit;
@@ -159,10 +156,9 @@ TEST(HydrogenOracle, GMRockKitPlaysAsHydrogenPlaysIt) {
                                 "' -o '" + reference + "' -b 24 > '" + work.file("h2cli.log") +
                                 "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    ASSERT_EQ(tamohost::runHostProgram({"render", work.file("song.mid"), "--module",
-                                        bundle.file("Tamo.so"), "--kit", "GMRockKit", "--param",
-                                        "1=" + velocity, "-o", work.file("tamo"), "--no-progress",
-                                        "--tail", "2"},
+    ASSERT_EQ(tamohost::runHostProgram(oracle::renderArguments(work.file("song.mid"),
+                                                               bundle.file("Tamo.so"), "GMRockKit",
+                                                               velocity, work.file("tamo"), "2"),
                                        console),
               0)
         << err.str();
@@ -181,9 +177,7 @@ TEST(HydrogenOracle, GMRockKitPlaysAsHydrogenPlaysIt) {
         ASSERT_TRUE(refs.back().sounds && mine.back().sounds) << "hit " << h;
         offsets.push_back(mine.back().level - refs.back().level);
     }
-    std::vector<double> sorted = offsets;
-    std::sort(sorted.begin(), sorted.end());
-    const double common = sorted[sorted.size() / 2];
+    const double common = oracle::median(offsets);
 
     int withinLevel = 0;
     int withinCentroid = 0;
@@ -197,15 +191,7 @@ TEST(HydrogenOracle, GMRockKitPlaysAsHydrogenPlaysIt) {
         withinLevel += std::fabs(level) <= 1.5;
         const double centroid = m.centroid / r.centroid - 1.0;
         withinCentroid += std::fabs(centroid) <= 0.10;
-        EXPECT_LE(std::fabs(level), 1.5) << what << ": level " << level << " dB";
-        if (std::fabs(r.left - r.right) < 1.0) {
-            EXPECT_LT(std::fabs(m.left - m.right), 3.0)
-                << what << ": one-sided, left - right " << m.left - m.right << " dB";
-        }
-        EXPECT_LE(std::abs(m.onset - r.onset), kRate / 1000)
-            << what << ": onset " << m.onset << " frames against " << r.onset;
-        EXPECT_LE(std::fabs(centroid), 0.10)
-            << what << ": centroid " << m.centroid << " Hz against " << r.centroid;
+        oracle::expectPlaysAlike(r, m, level, kRate, what);
     }
     std::printf("hits within 1.5 dB: %d of %zu (%.0f %%), centroid within 10 %%: %d; common "
                 "offset %.2f dB\n",

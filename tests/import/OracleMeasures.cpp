@@ -1,5 +1,6 @@
 #include "OracleMeasures.h"
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <algorithm>
@@ -156,6 +157,41 @@ std::string drumMidi(const std::vector<DrumHit>& hits, int ticksPerBeat, int mic
     file += "MTrk";
     putBig(file, static_cast<uint32_t>(track.size()), 4);
     return file + track;
+}
+
+std::string namedVelocity(const std::string& report) {
+    const std::string advice = "playing: Velocity ";
+    const size_t at = report.find(advice);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = at + advice.size();
+    return report.substr(start, report.find(' ', start) - start);
+}
+
+std::vector<std::string> renderArguments(const std::string& song, const std::string& module,
+                                         const std::string& kit, const std::string& velocity,
+                                         const std::string& folder,
+                                         const std::string& tailSeconds) {
+    return {"render",        song, "--module", module,          "--kit",  kit,        "--param",
+            "1=" + velocity, "-o", folder,     "--no-progress", "--tail", tailSeconds};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void expectPlaysAlike(const HitMeasure& theirs, const HitMeasure& ours, double level, int rate,
+                      const std::string& what) {
+    EXPECT_LE(std::fabs(level), 1.5) << what << ": level " << level << " dB";
+    if (std::fabs(theirs.left - theirs.right) < 1.0) {
+        EXPECT_LT(std::fabs(ours.left - ours.right), 3.0)
+            << what << ": one-sided, left - right " << ours.left - ours.right << " dB";
+    }
+    EXPECT_LE(std::abs(ours.onset - theirs.onset), rate / 1000)
+        << what << ": onset " << ours.onset << " frames against " << theirs.onset;
+    EXPECT_LE(std::fabs(ours.centroid / theirs.centroid - 1.0), 0.10)
+        << what << ": centroid " << ours.centroid << " Hz against " << theirs.centroid;
 }
 
 } // namespace oracle

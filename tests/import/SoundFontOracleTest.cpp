@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "GmDrums.h"
 #include "HostProgram.h"
 #include "ModuleHost.h"
 #include "OracleMeasures.h"
@@ -100,24 +101,20 @@ TEST(SoundFontOracle, TimGM6mbDrumsPlayAsFluidSynthPlaysThem) {
                                        console),
               0)
         << err.str();
-    const std::string advice = "playing: Velocity ";
-    const size_t at = out.str().find(advice);
-    ASSERT_NE(at, std::string::npos) << out.str();
-    const std::string velocity = out.str().substr(
-        at + advice.size(), out.str().find(' ', at + advice.size()) - at - advice.size());
+    const std::string velocity = oracle::namedVelocity(out.str());
+    ASSERT_FALSE(velocity.empty()) << out.str();
 
     // Every key of the kit at each velocity.
     std::vector<Hit> hits;
-    for (int key = 27; key <= 87; ++key)
+    for (int key = mapfile::kFirstGmDrumKey; key <= mapfile::kLastGmDrumKey; ++key)
         for (int v : kVelocities)
             hits.push_back({key, v});
     work.write("song.mid",
                oracle::drumMidi(hits, kTicksPerBeat, kMicrosecondsPerBeat, kHitTicks, kHoldTicks));
-    ASSERT_EQ(tamohost::runHostProgram({"render", work.file("song.mid"), "--module",
-                                        bundle.file("Tamo.so"), "--kit", "Oracle Drums", "--param",
-                                        "1=" + velocity, "-o", work.file("tamo"), "--no-progress",
-                                        "--tail", "1"},
-                                       console),
+    ASSERT_EQ(tamohost::runHostProgram(
+                  oracle::renderArguments(work.file("song.mid"), bundle.file("Tamo.so"),
+                                          "Oracle Drums", velocity, work.file("tamo"), "1"),
+                  console),
               0)
         << err.str();
     oracle::Stereo theirs;
@@ -136,9 +133,7 @@ TEST(SoundFontOracle, TimGM6mbDrumsPlayAsFluidSynthPlaysThem) {
             offsets.push_back(mine.back().level - refs.back().level);
     }
     ASSERT_FALSE(offsets.empty());
-    std::vector<double> sorted = offsets;
-    std::sort(sorted.begin(), sorted.end());
-    const double common = sorted[sorted.size() / 2];
+    const double common = oracle::median(offsets);
 
     int sounding = 0;
     int withinLevel = 0;
@@ -159,15 +154,7 @@ TEST(SoundFontOracle, TimGM6mbDrumsPlayAsFluidSynthPlaysThem) {
         const double centroid = m.centroid / r.centroid - 1.0;
         withinCentroid += std::fabs(centroid) <= 0.10;
         correlated += oracle::correlation(theirs, ours, h * kHitFrames, kRate / 10) >= 0.9;
-        EXPECT_LE(std::fabs(level), 1.5) << what << ": level " << level << " dB";
-        if (std::fabs(r.left - r.right) < 1.0) {
-            EXPECT_LT(std::fabs(m.left - m.right), 3.0)
-                << what << ": one-sided, left - right " << m.left - m.right << " dB";
-        }
-        EXPECT_LE(std::abs(m.onset - r.onset), kRate / 1000)
-            << what << ": onset " << m.onset << " frames against " << r.onset;
-        EXPECT_LE(std::fabs(centroid), 0.10)
-            << what << ": centroid " << m.centroid << " Hz against " << r.centroid;
+        oracle::expectPlaysAlike(r, m, level, kRate, what);
     }
     EXPECT_GE(correlated, sounding * 9 / 10);
     std::printf("%d hits: within 1.5 dB %d (%.0f %%, worst %.2f dB), centroid within 10 %% %d, "
