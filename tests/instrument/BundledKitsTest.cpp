@@ -6,13 +6,15 @@
 #include <cmath>
 #include <vector>
 
+#include "Common/Limits.h"
 #include "ModuleHost.h"
+#include "instrument/BundledKits.h"
 
 namespace {
 
 // The preview key of each pad in the shipped kits, pad 1 first.
-const uint8_t kPadKeys[18] = {36, 38, 37, 39, 42, 44, 46, 41, 43,
-                              45, 47, 48, 50, 49, 51, 53, 54, 56};
+const uint8_t kPadKeys[kPadCount] = {36, 38, 37, 39, 42, 44, 46, 41, 43,
+                                     45, 47, 48, 50, 49, 51, 53, 54, 56};
 
 TEST(BundledKitsTest, EveryKitLoadsAndEveryPadSounds) {
     hostlib::LoadedModule module;
@@ -20,11 +22,11 @@ TEST(BundledKitsTest, EveryKitLoadsAndEveryPadSounds) {
     ASSERT_TRUE(module.load(hostlib::defaultModulePath(), &error)) << error;
     auto instance = hostlib::PluginInstance::create(module.entry());
     ASSERT_NE(instance, nullptr);
-    for (int32_t program = 0; program < 10; ++program) {
+    for (int32_t program = 0; program < kBundledKitCount; ++program) {
         instance->dispatch(kOpSetProgram, 0, program);
         instance->start(44100.0f, 2048);
         SCOPED_TRACE(instance->programName());
-        for (int pad = 0; pad < 18; ++pad) {
+        for (int pad = 0; pad < kPadCount; ++pad) {
             SCOPED_TRACE(pad + 1);
             instance->sendMidi({{0x99, kPadKeys[pad], 110, 0}});
             instance->process(2048);
