@@ -24,8 +24,6 @@ bool validParameter(int32_t index) {
 } // namespace
 
 DrumEngine::DrumEngine(EchoTarget* echo) noexcept : echo_(echo) {
-    for (auto& indicator : padSounding_)
-        indicator.store(0, std::memory_order_relaxed);
     for (auto& group : voiceGroups_)
         group = nullptr;
     holdOneMidiEvent(&playedList_, &playedEvent_);
@@ -288,7 +286,7 @@ int32_t DrumEngine::padFirstCell(int32_t pad) const noexcept {
 }
 
 bool DrumEngine::padSounding(int32_t pad) const noexcept {
-    return pad >= 0 && pad < kPadCount && padSounding_[pad].load(std::memory_order_relaxed) != 0;
+    return pad >= 0 && pad < kPadCount && (soundingPads() & (1 << pad)) != 0;
 }
 
 VoiceGroup* DrumEngine::voiceGroup(int32_t group) const noexcept {
@@ -304,8 +302,7 @@ void DrumEngine::stopVoicesForLoad() noexcept {
     drainRequests();
     blockEventCount_ = 0;
     voiceManager_->allNotesOff();
-    for (auto& indicator : padSounding_)
-        indicator.store(0, std::memory_order_relaxed);
+    soundingPads_.store(0, std::memory_order_relaxed);
     for (auto* group : voiceGroups_)
         group->clear();
     groupEntryPool_->reset();

@@ -123,20 +123,21 @@ class DrumEngine {
     bool padSounding(int32_t pad) const noexcept;
     // Bit n set while a voice of pad n sounds.
     int32_t soundingPads() const noexcept {
-        int32_t lights = 0;
-        for (int32_t pad = 0; pad < kPadCount; ++pad)
-            if (padSounding_[pad].load(std::memory_order_relaxed) != 0)
-                lights |= 1 << pad;
-        return lights;
+        return static_cast<int32_t>(soundingPads_.load(std::memory_order_relaxed));
     }
     // A voice of the pad starts (true) or ends (false); the pad's light. Every
     // block of a sounding voice sets it: stored only on a change, so that the
     // panel's thread does not see the line written over and over.
+    // Only the audio side writes the lights (a load with the audio held off
+    // clears them), so a plain store suffices.
     void setPadSounding(int32_t pad, bool sounding) noexcept {
-        const uint8_t value = sounding ? 1 : 0;
-        if (pad >= 0 && pad < kPadCount &&
-            padSounding_[pad].load(std::memory_order_relaxed) != value)
-            padSounding_[pad].store(value, std::memory_order_relaxed);
+        if (pad < 0 || pad >= kPadCount)
+            return;
+        const uint32_t bit = 1u << pad;
+        const uint32_t lights = soundingPads_.load(std::memory_order_relaxed);
+        const uint32_t wanted = sounding ? lights | bit : lights & ~bit;
+        if (wanted != lights)
+            soundingPads_.store(wanted, std::memory_order_relaxed);
     }
     // Non-zero while a kit load holds the engine.
     int32_t loadingCounter() const noexcept { return audioGate_.loadingCounter(); }
@@ -204,7 +205,7 @@ class DrumEngine {
 
     // The key map, the pads' first cells and the group limits change only
     // inside loadKitMap, with the engine held.
-    std::atomic<uint8_t> padSounding_[kPadCount];
+    std::atomic<uint32_t> soundingPads_{0}; // bit n: pad n's light
     KitMap* kit_ = nullptr;
     KitMap* retired_[kMaxRetiredKits] = {}; // replaced, with notes still playing
     VoiceGroup* voiceGroups_[kVoiceGroupCount];
