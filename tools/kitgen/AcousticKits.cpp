@@ -201,7 +201,7 @@ DrumKitStyle realKit() {
     DrumKitStyle kit{"GM Real Drumset.txt",
                      "Real",
                      {FileKind::Wave, 24, 48000},
-                     {FileKind::Wave, 24, 44100},
+                     {FileKind::Wave, 16, 44100},
                      true,
                      kSmallRoom,
                      kSmallRoomTail,

@@ -7,6 +7,8 @@
 #include "SoundMeasures.h"
 #include "SynthMath.h"
 
+#include <algorithm>
+
 namespace kitgen {
 
 namespace {
@@ -15,14 +17,21 @@ namespace {
 // leaves the demo groove's piled-up hits room under full scale at the
 // module's default volume.
 constexpr double kPeakDb = -3.0;
-// Tails are kept down to this level under the sound's loudest layer.
+// The hardest layer's tail is kept down to this level under its own peak.
 constexpr double kTailFloorDb = -62.0;
-// The further takes of a layer end sooner and keep 16 bits: what tells them
-// apart is the stroke, and the kit library stays small enough to install.
-constexpr double kTakeFloorDb = -48.0;
+// Softer layers and the further takes of a layer end where they fall this
+// far under the kit's loudest peak: there a groove hides them, and the kit
+// library stays small enough to install. 16 bits hold them whole; the takes
+// fade over their last moments, as they stop high above silence.
+constexpr double kSoftTailFloorDb = -48.0;
+constexpr double kTakeFloorDb = -36.0;
+constexpr double kTakeFadeSeconds = 0.08;
+constexpr int kSoftLayerBits = 16;
 constexpr int kTakeBits = 16;
+// Nothing the takes hold lies above what 44.1 kHz carries.
+constexpr int kTakeRate = 44100;
 constexpr double kMaxTakeSeconds = 1.2;
-constexpr double kMaxCymbalTakeSeconds = 4.0;
+constexpr double kMaxCymbalTakeSeconds = 3.0;
 constexpr double kMaxSeconds = 2.5;
 // Crashes and rides ring for as long as they ring, within reason.
 constexpr double kMaxCymbalSeconds = 8.0;
@@ -243,7 +252,7 @@ bool hasAlternatives(Slot slot, mapfile::AlternativeMode& mode) {
 // harder or softer (which moves the tone too), other noise, a few cents
 // off in pitch and a fraction of a decibel down in level.
 // levelDb: how far the take lies under its leader's loudness.
-Sound renderTake(const Rendered& r, const DrumKitStyle& kit, std::size_t layer, int take,
+Sound renderTake(const Rendered& r, const DrumKitStyle& kit, std::size_t layer, int take, int rate,
                  double& levelDb) {
     Random vary(r.seed * 2654435761u + static_cast<uint32_t>(layer) * 977u +
                 static_cast<uint32_t>(take) * 131071u);
@@ -255,7 +264,7 @@ Sound renderTake(const Rendered& r, const DrumKitStyle& kit, std::size_t layer, 
     levelDb = -0.3 + 0.3 * vary.bipolar();
     const uint32_t seed =
         r.seed + 7919u * static_cast<uint32_t>(layer) + 104729u * static_cast<uint32_t>(take);
-    return repitched(renderPart(*r.part, r.info->slot, kit, strength, r.format.rate, seed),
+    return repitched(renderPart(*r.part, r.info->slot, kit, strength, rate, seed),
                      semitones(cents / 100.0));
 }
 
@@ -317,14 +326,26 @@ bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::
     }
     balance(sounds);
 
+    // The quiet ends of soft layers and takes are measured against the
+    // kit's loudest sound: under it they are lost in any groove.
+    double kitPeak = 0.0;
+    for (const Rendered& r : sounds) {
+        kitPeak = std::max(kitPeak, r.gain * peakOf(r.sounds.back()));
+    }
+
     int sets = 0;
     for (Rendered& r : sounds) {
         const SlotInfo& info = *r.info;
         const double loudestPeak = r.gain * peakOf(r.sounds.back());
         const double floor = loudestPeak * dbToGain(kTailFloorDb);
-        const double takeFloor = loudestPeak * dbToGain(kTakeFloorDb);
+        // The machine kits have no takes to pay for: their soft layers ring
+        // as long as the hardest.
+        const double softFloor =
+            kit.alternatives > 1 ? kitPeak * dbToGain(kSoftTailFloorDb) : floor;
+        const double takeFloor = kitPeak * dbToGain(kTakeFloorDb);
         SampleFormat takeFormat = r.format;
         takeFormat.bits = kTakeBits;
+        takeFormat.rate = kTakeRate;
         const double longest = info.cymbal ? kMaxCymbalSeconds : kMaxSeconds;
         mapfile::AlternativeMode mode = mapfile::AlternativeMode::RoundRobin;
         const int takes =
@@ -332,7 +353,7 @@ bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::
         for (std::size_t l = 0; l < r.layers.size(); ++l) {
             Sound& s = r.sounds[l];
             applyGain(s, r.gain);
-            trimBelow(s, floor);
+            trimBelow(s, l + 1 < r.layers.size() ? softFloor : floor);
             limitLength(s, longest, kMaxFadeSeconds);
             fadeIn(s);
             ZoneSpec z;
@@ -350,16 +371,26 @@ bool buildGmKit(const DrumKitStyle& kit, const FileSink& sink, std::vector<std::
                 z.set = ++sets;
                 z.mode = mode;
             }
-            builder.write(z, r.format, s);
+            SampleFormat leaderFormat = r.format;
+            if (l + 1 < r.layers.size()) {
+                leaderFormat.bits = kSoftLayerBits;
+            }
+            builder.write(z, leaderFormat, s);
             // The other takes follow their leader: same cells, pad and group.
             const std::string leaderStem = z.fileStem;
             const double leaderLoudness = takes > 1 ? loudnessOf(s) : 0.0;
             for (int take = 1; take < takes; ++take) {
                 double levelDb = 0.0;
-                Sound t = renderTake(r, kit, l, take, levelDb);
+                Sound t = renderTake(r, kit, l, take, takeFormat.rate, levelDb);
+                if (!overheard(info.slot)) {
+                    // A drum's stereo is only its room's: the strokes
+                    // differ in the drum, so the takes keep its middle.
+                    t = toMono(t);
+                }
                 applyGain(t, r.gain);
                 applyGain(t, dbToGain(leaderLoudness - loudnessOf(t) + levelDb));
                 trimBelow(t, takeFloor);
+                fadeOut(t, kTakeFadeSeconds);
                 limitLength(t, info.cymbal ? kMaxCymbalTakeSeconds : kMaxTakeSeconds,
                             kMaxFadeSeconds);
                 fadeIn(t);

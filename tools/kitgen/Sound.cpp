@@ -31,6 +31,18 @@ Sound toStereo(const Sound& mono) {
     return s;
 }
 
+Sound toMono(const Sound& s) {
+    Sound m;
+    m.rate = s.rate;
+    m.left = s.left;
+    if (s.stereo()) {
+        for (std::size_t i = 0; i < m.left.size(); ++i) {
+            m.left[i] = 0.5 * (s.left[i] + s.right[i]);
+        }
+    }
+    return m;
+}
+
 Sound panned(const Sound& mono, double pan) {
     Sound s = toStereo(mono);
     const double l = pan > 0.0 ? 1.0 - pan : 1.0;
@@ -192,6 +204,21 @@ void limitLength(Sound& s, double maxSec, double fadeSec) {
     }
     const std::size_t fade = static_cast<std::size_t>(fadeSec * s.rate);
     for (std::size_t i = 0; i < fade && i < n; ++i) {
+        const double g = static_cast<double>(i) / static_cast<double>(fade);
+        s.left[n - 1 - i] *= g * g;
+        if (s.stereo()) {
+            s.right[n - 1 - i] *= g * g;
+        }
+    }
+}
+
+void fadeOut(Sound& s, double fadeSec) {
+    const std::size_t n = s.frames();
+    std::size_t fade = static_cast<std::size_t>(fadeSec * s.rate);
+    if (fade > n / 4) {
+        fade = n / 4;
+    }
+    for (std::size_t i = 0; i < fade; ++i) {
         const double g = static_cast<double>(i) / static_cast<double>(fade);
         s.left[n - 1 - i] *= g * g;
         if (s.stereo()) {

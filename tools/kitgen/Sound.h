@@ -28,6 +28,9 @@ void mixInto(Sound& dst, const Sound& src, double gain, std::size_t offset = 0);
 // Copies a mono sound into both channels.
 Sound toStereo(const Sound& mono);
 
+// The middle of a stereo sound (the mean of its sides); a mono sound as it is.
+Sound toMono(const Sound& s);
+
 // Stereo sound from a mono one with the two sides panned (-1 left .. 1 right).
 Sound panned(const Sound& mono, double pan);
 
@@ -61,6 +64,10 @@ void fadeIn(Sound& s);
 // Cuts the sound to at most maxSec, fading over the last fadeSec when it had
 // to be cut.
 void limitLength(Sound& s, double maxSec, double fadeSec);
+
+// Fades the last fadeSec of the sound (at most its last quarter) out, so that
+// a tail cut high above silence dies away rather than stops.
+void fadeOut(Sound& s, double fadeSec);
 
 // Peak limiter without look-ahead: brings the loudest peaks reductionDb
 // down, recovering over releaseSec.
