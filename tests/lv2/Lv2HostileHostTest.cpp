@@ -467,6 +467,29 @@ TEST(Lv2HostileHost, PortValuesOutsideTheirRangePlayAsTheNearestInside) {
     }
 }
 
+// A port the host writes once, after many blocks that held the same value,
+// is heard from that block on; then a value that is no number keeps it.
+TEST(Lv2HostileHost, APortWrittenAfterQuietBlocksIsHeardFromThatBlock) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    Instance plugin(kRate, kBlock, WorkerMode::Threaded);
+    plugin.activate();
+    ASSERT_TRUE(plugin.settle(kBlock));
+    // The master volume (parameter 0) written in the block of a strike.
+    const auto heard = [&](float volume) {
+        quieten(plugin);
+        plugin.setParameter(0, volume);
+        plugin.midi(0, 0x99, kSnare, 127);
+        plugin.run(kBlock);
+        return !silent(plugin);
+    };
+    EXPECT_TRUE(heard(0.6f));
+    EXPECT_FALSE(heard(0.0f));
+    EXPECT_FALSE(heard(nan));
+    EXPECT_TRUE(heard(0.6f));
+    EXPECT_TRUE(heard(nan));
+    EXPECT_FALSE(heard(-1.0f));
+}
+
 // A load that takes a good while: every pad plays a long stereo sample the
 // load converts to the host's rate.
 std::string writeSlowMap(const testfiles::ScratchFolder& folder) {
