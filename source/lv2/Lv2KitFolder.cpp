@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Common/Limits.h"
+#include "instrument/BundledKits.h"
 #include "platform/Platform.h"
 #include "samples/KitMapSearch.h"
 
@@ -12,7 +13,6 @@ namespace tamo_lv2 {
 
 namespace {
 
-const char kFallbackMap[] = "Drums.smps";
 const char kMapSuffix[] = ".txt";
 
 // A native absolute path in module form: a double backslash for the root,
@@ -37,7 +37,7 @@ bool holdsKits(const char* bundle, const char* relative, char* folder, size_t ca
     char candidate[kPathSize];
     char resolved[kPathSize];
     const int length =
-        std::snprintf(candidate, sizeof candidate, "%s%s\\%s", bundle, relative, kFallbackMap);
+        std::snprintf(candidate, sizeof candidate, "%s%s\\%s", bundle, relative, kFallbackMapName);
     if (length < 0 || static_cast<size_t>(length) >= sizeof candidate ||
         !platformResolvePath(candidate, resolved, sizeof resolved))
         return false;

@@ -11,6 +11,7 @@
 
 #include "Common/BoundedText.h"
 #include "Common/Limits.h"
+#include "instrument/BundledKits.h"
 #include "lv2/AtomReader.h"
 #include "lv2/Lv2KitFolder.h"
 #include "lv2/PortValues.h"
@@ -21,7 +22,6 @@ namespace tamo_lv2 {
 
 namespace {
 
-const char kFallbackMap[] = "Drums.smps";
 // The worker's answer to a release; shorter than any load's answer.
 const uint8_t kReleasedAnswer = 1;
 
@@ -539,8 +539,8 @@ void Lv2Plugin::programMapPath(int32_t program, char* path, size_t capacity) {
 
 // The kit folder's path leaves room for the name (see create).
 void Lv2Plugin::fallbackMapPath(char* path, size_t capacity) const {
-    char joined[kMapPathCapacity + sizeof kFallbackMap];
-    std::snprintf(joined, sizeof joined, "%s%s", kitFolder_, kFallbackMap);
+    char joined[kMapPathCapacity + sizeof kFallbackMapName];
+    std::snprintf(joined, sizeof joined, "%s%s", kitFolder_, kFallbackMapName);
     copyBounded(path, joined, capacity);
 }
 
