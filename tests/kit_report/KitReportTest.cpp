@@ -180,12 +180,12 @@ TEST_F(KitReportTest, AcousticKitsSoundRecordedRatherThanSynthetic) {
         double low, high;
     };
     const Range ranges[] = {
-        {42, "line share", 0.01, 0.31},     {42, "lines", 0, 8},
-        {46, "line share", 0.27, 0.49},     {46, "lines", 5, 29},
-        {49, "line share", 0.39, 0.82},     {49, "lines", 3, 24},
-        {49, "attack", 0.010, 0.019},       {51, "line share", 0.20, 0.48},
-        {51, "centroid", 2853, 7620},       {38, "tail/strike", 0.71, 1.31},
-        {38, "within 20 dB", 0.055, 0.175},
+        {42, "line share", 0.01, 0.31},  {42, "lines", 0, 8},
+        {46, "line share", 0.27, 0.49},  {46, "lines", 5, 13},
+        {49, "line share", 0.39, 0.69},  {49, "lines", 3, 24},
+        {49, "attack", 0.010, 0.019},    {49, "flatness", 0.02, 0.03},
+        {51, "line share", 0.20, 0.48},  {51, "centroid", 2853, 7620},
+        {38, "tail/strike", 0.71, 1.31}, {38, "within 20 dB", 0.055, 0.175},
     };
     auto value = [](const ReportRow& r, const std::string& m) {
         const kitgen::CharacterMeasures& c = r.character;
@@ -193,6 +193,7 @@ TEST_F(KitReportTest, AcousticKitsSoundRecordedRatherThanSynthetic) {
                : m == "lines"        ? c.lines
                : m == "attack"       ? r.measures.attack
                : m == "centroid"     ? r.measures.centroidHz
+               : m == "flatness"     ? r.measures.flatness
                : m == "tail/strike"  ? c.tailToStrike
                : m == "within 20 dB" ? c.within20
                                      : -1.0;
