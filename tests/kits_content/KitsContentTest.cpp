@@ -327,6 +327,21 @@ TEST_F(KitsContentTest, EverySampleInTheBundleBelongsToAZone) {
     EXPECT_EQ(files, referenced.size());
 }
 
+// The kits are installed once for every face; with their takes they stay
+// within what an install may cost a user's disk.
+TEST_F(KitsContentTest, KitsStayWithinTheirSizeBudget) {
+    constexpr std::uintmax_t kBudgetBytes = 200000000;
+    std::uintmax_t bytes = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(bundleDir() + "/Kits", ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file())
+            bytes += it->file_size();
+    }
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_LE(bytes, kBudgetBytes);
+}
+
 TEST_F(KitsContentTest, GeneratorRepeatsTheBundleByteForByte) {
     std::size_t files = 0;
     std::vector<std::string> differing;
