@@ -180,12 +180,13 @@ TEST_F(KitReportTest, AcousticKitsSoundRecordedRatherThanSynthetic) {
         double low, high;
     };
     const Range ranges[] = {
-        {42, "line share", 0.01, 0.31},  {42, "lines", 0, 8},
-        {46, "line share", 0.27, 0.49},  {46, "lines", 5, 13},
-        {49, "line share", 0.39, 0.69},  {49, "lines", 3, 24},
-        {49, "attack", 0.010, 0.019},    {49, "flatness", 0.02, 0.03},
-        {51, "line share", 0.20, 0.48},  {51, "centroid", 2853, 7620},
-        {38, "tail/strike", 0.71, 1.31}, {38, "within 20 dB", 0.055, 0.175},
+        {42, "line share", 0.01, 0.31},    {42, "lines", 0, 8},
+        {46, "line share", 0.27, 0.49},    {46, "lines", 5, 13},
+        {49, "line share", 0.39, 0.69},    {49, "lines", 3, 24},
+        {49, "attack", 0.010, 0.019},      {49, "flatness", 0.02, 0.03},
+        {51, "line share", 0.20, 0.48},    {51, "centroid", 2853, 7620},
+        {38, "tail/strike", 0.71, 1.31},   {38, "within 20 dB", 0.055, 0.175},
+        {44, "below 150 Hz", -13.0, -7.0},
     };
     auto value = [](const ReportRow& r, const std::string& m) {
         const kitgen::CharacterMeasures& c = r.character;
@@ -194,6 +195,7 @@ TEST_F(KitReportTest, AcousticKitsSoundRecordedRatherThanSynthetic) {
                : m == "attack"       ? r.measures.attack
                : m == "centroid"     ? r.measures.centroidHz
                : m == "flatness"     ? r.measures.flatness
+               : m == "below 150 Hz" ? r.measures.below150Db
                : m == "tail/strike"  ? c.tailToStrike
                : m == "within 20 dB" ? c.within20
                                      : -1.0;
@@ -214,7 +216,8 @@ TEST_F(KitReportTest, AcousticKitsSoundRecordedRatherThanSynthetic) {
     }
     // Every acoustic kit: hats and cymbals without a forest of steady
     // lines, in stereo; a snare tail as bright against its strike as a
-    // recorded snare's; toms that glide no further than recorded ones.
+    // recorded snare's; a ride as bright as recorded rides, a bell that
+    // darkens as they do; toms that glide no further than recorded ones.
     for (const Kit& kit : kDrumKits) {
         if (!kit.acoustic) {
             continue;
@@ -224,6 +227,14 @@ TEST_F(KitReportTest, AcousticKitsSoundRecordedRatherThanSynthetic) {
         const double tailToStrike = layersOf(rows, 38).back()->character.tailToStrike;
         EXPECT_GE(tailToStrike, 0.71);
         EXPECT_LE(tailToStrike, 1.31);
+        const ReportRow& ride = *layersOf(rows, 51).back();
+        EXPECT_GE(ride.measures.centroidHz, 2853.0);
+        EXPECT_LE(ride.measures.centroidHz, 7620.0);
+        EXPECT_GE(ride.character.lineShare, 0.20);
+        EXPECT_LE(ride.character.lineShare, 0.48);
+        const double bellTailToStrike = layersOf(rows, 53).back()->character.tailToStrike;
+        EXPECT_GE(bellTailToStrike, 0.17);
+        EXPECT_LE(bellTailToStrike, 0.54);
         for (const ReportRow& r : rows) {
             if ((r.pad >= 5 && r.pad <= 7) || (r.pad >= 14 && r.pad <= 16)) {
                 EXPECT_GE(r.character.width, 0.15) << r.file;
