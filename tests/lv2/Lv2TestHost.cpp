@@ -498,18 +498,17 @@ bool Instance::applyPreset(const std::string& uri) {
     LilvNode* node = lilv_new_uri(world.world(), uri.c_str());
     LilvState* state = lilv_state_new_from_world(world.world(), world.mapFeature(), node);
     lilv_node_free(node);
-    if (state == nullptr)
-        return false;
-    const auto list = features();
-    lilv_state_restore(state, instance_, setPortValue, this, 0, list.data());
-    lilv_state_free(state);
-    return true;
+    return restoreAndFree(state);
 }
 
 bool Instance::restoreState(const std::string& folder) {
     World& world = World::get();
     LilvState* state = lilv_state_new_from_file(world.world(), world.mapFeature(), nullptr,
                                                 (folder + "/state.ttl").c_str());
+    return restoreAndFree(state);
+}
+
+bool Instance::restoreAndFree(LilvState* state) {
     if (state == nullptr)
         return false;
     const auto list = features();

@@ -128,6 +128,8 @@ class Instance {
     void connectControl(void* buffer);
 
   private:
+    // Restores a state lilv has read (false for none) and frees it.
+    bool restoreAndFree(LilvState* state);
     static LV2_Worker_Status schedule(LV2_Worker_Schedule_Handle handle, uint32_t size,
                                       const void* data);
     static LV2_Worker_Status respond(LV2_Worker_Respond_Handle handle, uint32_t size,
